@@ -1,0 +1,110 @@
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace os {
+namespace {
+
+constexpr char kEscape = 0x1B;
+constexpr int kSequenceGapMs = 50;  // the bytes of one function key follow each other faster than this
+
+// F1 to F10 in the three dialects of terminals, without the leading escape.
+constexpr std::string_view kFunctionKeys[][3] = {{"OP", "[11~", "[[A"},
+                                                 {"OQ", "[12~", "[[B"},
+                                                 {"OR", "[13~", "[[C"},
+                                                 {"OS", "[14~", "[[D"},
+                                                 {"[15~", "[[E"},
+                                                 {"[17~"},
+                                                 {"[18~"},
+                                                 {"[19~"},
+                                                 {"[20~"},
+                                                 {"[21~"}};
+
+// The keys in the order of their scan codes, from 1; 0xFF stands for a key without a character.
+constexpr std::string_view kPlainKeys =
+    "\0331234567890-=\b\tqwertyuiop[]\r\377asdfghjkl;'`\377\\zxcvbnm,./\377\377\377 ";
+constexpr std::string_view kShiftedKeys = "\377!@#$%^&*()_+\377\377QWERTYUIOP{}\377\377ASDFGHJKL:\"~\377|ZXCVBNM<>?";
+
+int Read_Byte(int fd) {
+  uint8_t byte;
+  return TEMP_FAILURE_RETRY(read(fd, &byte, 1)) == 1 ? byte : -1;
+}
+
+int Open_Terminal() {
+  const char* name = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
+  const int fd = open(name ? name : "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // A background process that touched its terminal would be stopped.
+  const pid_t foreground = tcgetpgrp(fd);
+  if (foreground <= 0 || foreground == getpgrp()) return fd;
+  close(fd);
+  return -1;
+}
+
+bool Show(int fd, std::string_view text) {
+  return TEMP_FAILURE_RETRY(write(fd, text.data(), text.size())) == ssize_t(text.size());
+}
+
+std::string Read_Escape_Sequence(int fd) {
+  std::string sequence;
+  for (pollfd input{fd, POLLIN, 0}; sequence.size() < 8 && poll(&input, 1, kSequenceGapMs) > 0;) {
+    const int byte = Read_Byte(fd);
+    if (byte < 0) break;
+    sequence.push_back(byte);
+    if (sequence.size() > 1 && byte >= '@' && byte != '[') break;
+  }
+  return sequence;
+}
+
+Keystroke Function_Key(const std::string& sequence) {
+  for (uint8_t key = 0; key < std::size(kFunctionKeys); ++key) {
+    for (std::string_view spelling : kFunctionKeys[key]) {
+      if (spelling == sequence) return {0, uint8_t(kScanF1 + key), 0};
+    }
+  }
+  return {};
+}
+
+Keystroke Character_Key(uint8_t c) {
+  if (c >= 0x80) return {c, 0, 0};
+  if (const size_t at = kPlainKeys.find(c); at != kPlainKeys.npos) return {c, uint8_t(at + 1), 0};
+  if (const size_t at = kShiftedKeys.find(c); at != kShiftedKeys.npos) return {c, uint8_t(at + 1), kShiftKey};
+  if (c >= 1 && c <= 26) return {c, Character_Key('a' + c - 1).scan_code, kControlKey};
+  return {c, 0, 0};
+}
+
+Status Ask(int fd, std::string_view prompt, Keystroke* key) {
+  const int first = Show(fd, prompt) ? Read_Byte(fd) : -1;
+  if (first < 0) return kEndOfFile;
+  const std::string sequence = first == kEscape ? Read_Escape_Sequence(fd) : "";
+  *key = sequence.empty() ? Character_Key(first) : Function_Key(sequence);
+  if (!prompt.empty()) Show(fd, "\r\n");
+  return kOk;
+}
+
+}  // namespace
+
+Status Read_Key(std::string_view prompt, Keystroke* key) {
+  const int fd = Open_Terminal();
+  if (fd < 0) return kInvalidHandle;
+  Status status = kInvalidHandle;
+  if (termios usual; tcgetattr(fd, &usual) == 0) {
+    termios raw = usual;
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    status = Ask(fd, prompt, key);
+    tcsetattr(fd, TCSANOW, &usual);
+  }
+  close(fd);
+  return status;
+}
+
+int Read_Input_Byte() { return Read_Byte(STDIN_FILENO); }
+
+}  // namespace os

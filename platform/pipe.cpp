@@ -1,0 +1,255 @@
+// A pipe is a local socket. A named one lies in the shared directory, beside a file that holds its client's time-out.
+#include "platform/pipe.h"
+
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/shared_names.h"
+#include "platform/thread.h"
+
+namespace os {
+
+struct Pipe {
+  int fd = -1;  // the connection; -1 while a server has no client
+  HEV event = 0;
+  uint16_t key = 0;
+
+  // A server's end only.
+  int listener = -1;
+  int terms_fd = -1;  // locked while the server lives, so that a dead server's name can be used again
+  std::string path = {};
+  uint32_t direction = kDuplex;
+  uint32_t out_size = 0, in_size = 0;
+  bool waits = true;
+};
+
+namespace {
+
+constexpr uint32_t kDefaultTimeoutMs = 50;
+
+// What a client has to know before it connects.
+struct Terms {
+  int socket_type;
+  uint32_t timeout_ms;
+};
+
+struct Watcher {
+  std::mutex lock;  // guards `pipes`, and the fd, event and key of each
+  std::vector<Pipe*> pipes;
+  int epoll = epoll_create1(EPOLL_CLOEXEC);
+};
+
+void Post_Pipe_Events(void* argument) {
+  const int epoll = static_cast<Watcher*>(argument)->epoll;
+  for (epoll_event ready; TEMP_FAILURE_RETRY(epoll_wait(epoll, &ready, 1, -1)) == 1;) Post_Event(ready.data.u32);
+}
+
+Watcher& The_Watcher() {
+  static Watcher& watcher = *new Watcher;
+  return watcher;
+}
+
+// Requires the watcher's lock.
+Status Watch(const Pipe& pipe) {
+  if (pipe.event == 0 || pipe.fd < 0) return kOk;
+  static const bool running = Start_Thread(Post_Pipe_Events, &The_Watcher()) > 0;
+  if (!running) return kNoMemory;
+  epoll_event wanted{EPOLLIN | EPOLLRDHUP | EPOLLET, {.u32 = pipe.event}};
+  epoll_ctl(The_Watcher().epoll, EPOLL_CTL_DEL, pipe.fd, nullptr);
+  return epoll_ctl(The_Watcher().epoll, EPOLL_CTL_ADD, pipe.fd, &wanted) == 0 ? kOk : Last_Failure();
+}
+
+int Buffer_Size(int fd, int option) {
+  int size = 0;
+  socklen_t length = sizeof size;
+  getsockopt(fd, SOL_SOCKET, option, &size, &length);
+  return size;
+}
+
+void Widen_Buffer(int fd, int option, int size) {
+  if (size > Buffer_Size(fd, option)) setsockopt(fd, SOL_SOCKET, option, &size, sizeof size);
+}
+
+std::string Socket_Path(const char* name, bool create) {
+  const std::string directory = Shared_Directory(create), path = directory + Shared_File_Name("pipe", name);
+  return directory.empty() || path.size() >= sizeof sockaddr_un::sun_path ? "" : path;
+}
+
+std::string Terms_Path(const std::string& socket_path) { return socket_path + ".terms"; }
+
+// `call` is bind or connect.
+int With_Address(int (*call)(int, const sockaddr*, socklen_t), int fd, const std::string& path) {
+  sockaddr_un address{AF_UNIX, {}};
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  return call(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+Status Listen(Pipe* pipe, const std::string& path, Terms terms) {
+  pipe->terms_fd = open(Terms_Path(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (pipe->terms_fd < 0) return kAccessDenied;
+  if (flock(pipe->terms_fd, LOCK_EX | LOCK_NB) != 0) return kAlreadyExists;
+  pipe->path = path;
+  unlink(path.c_str());
+  pipe->listener = socket(AF_UNIX, terms.socket_type | SOCK_CLOEXEC | (pipe->waits ? 0 : SOCK_NONBLOCK), 0);
+  const bool listening = write(pipe->terms_fd, &terms, sizeof terms) == sizeof terms &&
+                         With_Address(bind, pipe->listener, path) == 0 && listen(pipe->listener, 0) == 0;
+  return listening ? kOk : Last_Failure();
+}
+
+void Append_States(const Pipe& pipe, std::vector<PipeState>* states) {
+  const auto add = [&](PipeNews news, int bytes) {
+    states->push_back({news, 0, pipe.key, uint16_t(std::clamp(bytes, 0, 0xFFFF))});
+  };
+  pollfd now{pipe.fd, POLLOUT, 0};
+  if (pipe.fd < 0 || poll(&now, 1, 0) < 0) return;
+  int unread = 0, unsent = 0;
+  ioctl(pipe.fd, SIOCINQ, &unread);
+  ioctl(pipe.fd, SIOCOUTQ, &unsent);
+  if (unread > 0) add(PipeNews::kReadable, unread);
+  if (now.revents & POLLHUP) {
+    add(PipeNews::kClosed, 0);
+  } else if (now.revents & POLLOUT && pipe.direction != kInbound) {
+    add(PipeNews::kWritable, Buffer_Size(pipe.fd, SO_SNDBUF) - unsent);
+  }
+}
+
+}  // namespace
+
+Status Create_Anonymous_Pipe(Pipe** read_end, Pipe** write_end, uint32_t buffer_size) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return Last_Failure();
+  Widen_Buffer(ends[1], SO_SNDBUF, buffer_size);
+  *read_end = new Pipe{.fd = ends[0], .direction = kInbound};
+  *write_end = new Pipe{.fd = ends[1], .direction = kOutbound};
+  return kOk;
+}
+
+Status Create_Named_Pipe(const char* name, uint32_t direction, uint32_t pipe_mode, uint32_t out_size, uint32_t in_size,
+                         uint32_t timeout_ms, Pipe** out) {
+  if (direction > kDuplex) return kInvalidParameter;
+  const std::string path = Socket_Path(name, true);
+  if (path.empty()) return kPathNotFound;
+  Pipe* pipe =
+      new Pipe{.direction = direction, .out_size = out_size, .in_size = in_size, .waits = !(pipe_mode & kNoWaitPipe)};
+  const Terms terms{pipe_mode & kMessagePipe ? SOCK_SEQPACKET : SOCK_STREAM,
+                    timeout_ms ? timeout_ms : kDefaultTimeoutMs};
+  if (const Status failed = Listen(pipe, path, terms)) {
+    Close_Pipe(pipe);
+    return failed;
+  }
+  *out = pipe;
+  return kOk;
+}
+
+Status Connect_Pipe(Pipe* pipe) {
+  if (!pipe || pipe->listener < 0) return kInvalidHandle;
+  if (pipe->fd >= 0) return kOk;
+  const int fd = TEMP_FAILURE_RETRY(accept4(pipe->listener, nullptr, nullptr, SOCK_CLOEXEC));
+  if (fd < 0) return errno == EAGAIN ? kPipeNotConnected : Last_Failure();
+  Widen_Buffer(fd, SO_SNDBUF, pipe->out_size);
+  Widen_Buffer(fd, SO_RCVBUF, pipe->in_size);
+  if (pipe->direction != kDuplex) shutdown(fd, pipe->direction == kInbound ? SHUT_WR : SHUT_RD);
+  std::lock_guard lock(The_Watcher().lock);
+  pipe->fd = fd;
+  return Watch(*pipe);
+}
+
+Status Disconnect_Pipe(Pipe* pipe) {
+  if (!pipe || pipe->listener < 0) return kInvalidHandle;
+  std::lock_guard lock(The_Watcher().lock);
+  if (pipe->fd < 0) return kPipeNotConnected;
+  close(pipe->fd);
+  pipe->fd = -1;
+  return kOk;
+}
+
+Status Open_Named_Pipe(const char* name, Pipe** out) {
+  const std::string path = Socket_Path(name, false);
+  Terms terms;
+  const FileGuard terms_file(path.empty() ? nullptr : Open(Terms_Path(path), "r"));
+  if (Read(terms_file.get(), &terms, sizeof terms).bytes != sizeof terms) return kFileNotFound;
+  const int fd = socket(AF_UNIX, terms.socket_type | SOCK_CLOEXEC, 0);
+  // A connect that finds the server busy waits as long as a send may.
+  const timeval patience{terms.timeout_ms / 1000, terms.timeout_ms % 1000 * 1000}, unbounded{};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+  if (TEMP_FAILURE_RETRY(With_Address(connect, fd, path)) != 0) {
+    const Status status = errno == EAGAIN ? kTimeout : kFileNotFound;
+    close(fd);
+    return status;
+  }
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &unbounded, sizeof unbounded);
+  *out = new Pipe{.fd = fd};
+  return kOk;
+}
+
+Transfer Read_Pipe(Pipe* pipe, void* out, size_t size) {
+  if (!pipe || pipe->fd < 0) return {0, pipe ? kPipeNotConnected : kInvalidHandle};
+  if (pipe->direction == kOutbound) return {0, kAccessDenied};
+  const ssize_t got = TEMP_FAILURE_RETRY(recv(pipe->fd, out, size, pipe->waits ? 0 : MSG_DONTWAIT));
+  if (got < 0) return {0, errno == EAGAIN ? kTimeout : Last_Failure()};
+  return {size_t(got), kOk};
+}
+
+Transfer Write_Pipe(Pipe* pipe, const void* bytes, size_t size) {
+  if (!pipe || pipe->fd < 0) return {0, pipe ? kPipeNotConnected : kInvalidHandle};
+  if (pipe->direction == kInbound) return {0, kAccessDenied};
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t sent = send(pipe->fd, static_cast<const char*>(bytes) + done, size - done, MSG_NOSIGNAL);
+    if (sent < 0 && errno != EINTR) return {done, Last_Failure()};
+    done += std::max<ssize_t>(sent, 0);
+  }
+  return {done, kOk};
+}
+
+Status Close_Pipe(Pipe* pipe) {
+  if (!pipe) return kInvalidHandle;
+  std::lock_guard lock(The_Watcher().lock);
+  std::erase(The_Watcher().pipes, pipe);
+  if (!pipe->path.empty()) {
+    unlink(pipe->path.c_str());
+    unlink(Terms_Path(pipe->path).c_str());
+  }
+  for (const int fd : {pipe->fd, pipe->listener, pipe->terms_fd}) {
+    if (fd >= 0) close(fd);
+  }
+  delete pipe;
+  return kOk;
+}
+
+Status Set_Pipe_Event(Pipe* pipe, HEV event, uint16_t key) {
+  if (!pipe || Open_Event(event) != kOk) return kInvalidHandle;
+  std::lock_guard lock(The_Watcher().lock);
+  if (pipe->event == 0) The_Watcher().pipes.push_back(pipe);
+  pipe->event = event;
+  pipe->key = key;
+  return Watch(*pipe);
+}
+
+Status Query_Pipe_States(HEV event, std::span<PipeState> out) {
+  if (Open_Event(event) != kOk) return kInvalidHandle;
+  std::vector<PipeState> states;
+  std::lock_guard lock(The_Watcher().lock);
+  for (const Pipe* pipe : The_Watcher().pipes) {
+    if (pipe->event == event) Append_States(*pipe, &states);
+  }
+  states.emplace_back();
+  if (states.size() > out.size()) return kBufferTooSmall;
+  std::ranges::copy(states, out.begin());
+  return kOk;
+}
+
+}  // namespace os

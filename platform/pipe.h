@@ -1,0 +1,56 @@
+// Anonymous pipes, and named pipes that serve one client of any process at a time. Names ignore letter case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/file.h"
+#include "platform/semaphore.h"
+#include "platform/status.h"
+
+namespace os {
+
+struct Pipe;
+
+// The open mode of a named pipe: the direction, as its server sees it.
+enum PipeDirection : uint32_t { kInbound = 0, kOutbound = 1, kDuplex = 2 };
+
+// The pipe mode: these bits, or 0 for a stream of bytes that waits.
+constexpr uint32_t kMessagePipe = 0x0400;  // a read delivers exactly one write
+constexpr uint32_t kNoWaitPipe = 0x8000;   // the server's connect and read answer at once
+
+// Buffer sizes are minimums.
+Status Create_Anonymous_Pipe(Pipe** read_end, Pipe** write_end, uint32_t buffer_size);
+
+// `timeout_ms` bounds how long a client's open waits while the pipe is busy; 0 is 50 ms.
+Status Create_Named_Pipe(const char* name, uint32_t direction, uint32_t pipe_mode, uint32_t out_size, uint32_t in_size,
+                         uint32_t timeout_ms, Pipe** out);
+
+// The server's side: wait for the next client, and drop it.
+Status Connect_Pipe(Pipe* pipe);
+Status Disconnect_Pipe(Pipe* pipe);
+
+// The client's side.
+Status Open_Named_Pipe(const char* name, Pipe** out);
+
+// Delivers what has arrived, up to `size`; 0 bytes once the other end has closed.
+Transfer Read_Pipe(Pipe* pipe, void* out, size_t size);
+Transfer Write_Pipe(Pipe* pipe, const void* bytes, size_t size);
+Status Close_Pipe(Pipe* pipe);
+
+// From now on the event is posted whenever data arrives or the other end closes.
+Status Set_Pipe_Event(Pipe* pipe, HEV event, uint16_t key);
+
+enum class PipeNews : uint8_t { kEndOfList = 0, kReadable = 1, kWritable = 2, kClosed = 3 };
+struct PipeState {
+  PipeNews status;
+  uint8_t flags;  // always 0
+  uint16_t key;
+  uint16_t available;  // bytes
+};
+
+// What can be done with the pipes that post this event, closed by a kEndOfList record.
+Status Query_Pipe_States(HEV event, std::span<PipeState> out);
+
+}  // namespace os

@@ -1,0 +1,118 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/thread.h"
+
+namespace os {
+namespace {
+
+constexpr uint32_t kFlushPatienceMs = 1000;
+
+std::recursive_mutex exit_lock;
+ExitRoutine exit_routines[16];
+size_t exit_routine_count;
+std::atomic<int> exit_code;
+
+int signal_pipe[2];
+std::atomic<void (*)(int)> signal_handlers[NSIG];
+
+void Run_Exit_Routines() {
+  std::lock_guard lock(exit_lock);
+  while (exit_routine_count > 0) exit_routines[--exit_routine_count](0);
+}
+
+void Exit_When_Patience_Ends(void*) {
+  Sleep_Ms(kFlushPatienceMs);
+  _exit(exit_code);
+}
+
+void Pass_Signal_On(int signal) {
+  const int interrupted_errno = errno;
+  const uint8_t number = signal;
+  [[maybe_unused]] const ssize_t sent = write(signal_pipe[1], &number, 1);
+  errno = interrupted_errno;
+}
+
+void Dispatch_Signals(void*) {
+  uint8_t number;
+  while (TEMP_FAILURE_RETRY(read(signal_pipe[0], &number, 1)) == 1) signal_handlers[number].load()(number);
+}
+
+bool Start_Dispatcher() {
+  return pipe2(signal_pipe, O_CLOEXEC) == 0 && fcntl(signal_pipe[1], F_SETFL, O_NONBLOCK) == 0 &&
+         Start_Thread(Dispatch_Signals, nullptr) > 0;
+}
+
+}  // namespace
+
+uint32_t Process_Id() { return getpid(); }
+
+uint32_t Parent_Process_Id() { return getppid(); }
+
+bool Is_Process_Alive(uint32_t pid) { return pid > 0 && pid <= INT32_MAX && (kill(pid, 0) == 0 || errno == EPERM); }
+
+Status Scan_Environment(const char* name, char** value) {
+  char* found = std::getenv(name);
+  if (!found) return kNoSuchVariable;
+  *value = found;
+  return kOk;
+}
+
+std::string Environment_Block() {
+  std::string block;
+  for (char** entry = environ; entry && *entry; ++entry) block.append(*entry).push_back('\0');
+  block.push_back('\0');
+  return block;
+}
+
+Status Raise_File_Limit(unsigned handles) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return Last_Failure();
+  limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, handles);
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0 ? kOk : Last_Failure();
+}
+
+Status Add_Exit_Routine(ExitRoutine routine) {
+  static const bool hooked = std::atexit(Run_Exit_Routines) == 0;
+  std::lock_guard lock(exit_lock);
+  if (!hooked || exit_routine_count == std::size(exit_routines)) return kNoMemory;
+  exit_routines[exit_routine_count++] = routine;
+  return kOk;
+}
+
+void End_Process(int code) {
+  exit_code = code;
+  Run_Exit_Routines();
+  // A flush can block for ever: on a full pipe, or on a stream that another thread holds. And a reader that the same
+  // Ctrl-C has ended must not turn our exit code into its signal.
+  Start_Thread(Exit_When_Patience_Ends, nullptr);
+  Ignore_Signal(SIGPIPE);
+  std::fflush(stdout);
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+bool Catch_Signal(int signal, void (*handler)(int)) {
+  static const bool dispatching = Start_Dispatcher();
+  if (!dispatching || signal <= 0 || signal >= NSIG) return false;
+  signal_handlers[signal] = handler;
+  struct sigaction action = {};
+  action.sa_handler = Pass_Signal_On;
+  action.sa_flags = SA_RESTART;
+  return sigaction(signal, &action, nullptr) == 0;
+}
+
+void Ignore_Signal(int signal) { std::signal(signal, SIG_IGN); }
+
+}  // namespace os

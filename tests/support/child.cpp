@@ -1,0 +1,64 @@
+#include "tests/support/child.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int Memory_File(const std::string& content) {
+  const int fd = memfd_create("child", 0);
+  EXPECT_EQ(pwrite(fd, content.data(), content.size(), 0), ssize_t(content.size()));
+  return fd;
+}
+
+int Failures_So_Far() { return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+}  // namespace
+
+Outcome Run_Child(const std::function<void()>& body, const std::string& input) {
+  const int in = Memory_File(input), out = Memory_File("");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setsid();
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    const int inherited = Failures_So_Far();
+    body();
+    std::exit(Failures_So_Far() > inherited ? kExitExpectationFailed : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                  std::string(lseek(out, 0, SEEK_END), '\0')};
+  EXPECT_EQ(pread(out, outcome.output.data(), outcome.output.size(), 0), ssize_t(outcome.output.size()));
+  close(in);
+  close(out);
+  return outcome;
+}
+
+Outcome Run_Program(const std::vector<std::string>& command, const std::string& input) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  const auto start = [&] {
+    execv(argv[0], argv.data());
+    ADD_FAILURE() << "cannot start " << argv[0];
+  };
+  return Run_Child(start, input);
+}
+
+std::string In_Child(const std::function<void()>& body) {
+  const Outcome outcome = Run_Child(body);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  return outcome.output;
+}

@@ -1,0 +1,21 @@
+// Child processes. Start them only from a process that has no other threads, so not from one that opened a database.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Outcome {
+  int exit_code;       // 128 + the signal for a process that was killed
+  std::string output;  // standard output and standard error
+};
+
+// The exit code of a child in which an expectation failed.
+constexpr int kExitExpectationFailed = 99;
+
+// The child has no terminal, reads `input` on standard input, and exits with 0 when the body returns.
+Outcome Run_Child(const std::function<void()>& body, const std::string& input = "");
+Outcome Run_Program(const std::vector<std::string>& command, const std::string& input = "");
+
+// Fails the test, showing the child's output, unless the child exits with 0. Answers that output.
+std::string In_Child(const std::function<void()>& body);

@@ -1,0 +1,42 @@
+#include "tests/support/scratch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+ScratchTest::ScratchTest() : root_("/tmp/ndbXXXXXX") {
+  if (!mkdtemp(root_.data())) std::abort();
+  fs::create_directory(Path());
+  fs::current_path(Path());
+  setenv("TALVERON_SHM", (root_ + "/shm").c_str(), 1);
+  for (const char* setting : {"TALVERON", "NPDIR", "BACKUP", "COMPOPTIONS"}) unsetenv(setting);
+}
+
+ScratchTest::~ScratchTest() {
+  std::error_code ignored;
+  fs::current_path("/", ignored);
+  fs::remove_all(root_, ignored);
+}
+
+std::string ScratchTest::Path(const std::string& name) const { return root_ + (name.empty() ? "/w" : "/w/") + name; }
+
+std::string Read_File(const std::string& path, uint64_t offset, size_t size) {
+  std::error_code missing;
+  const uint64_t length = fs::file_size(path, missing);
+  if (missing || offset >= length) return "";
+  std::string bytes(std::min<uint64_t>(size, length - offset), '\0');
+  std::ifstream(path, std::ios::binary).seekg(offset).read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+void Write_File(const std::string& path, std::string_view bytes) {
+  ASSERT_TRUE(std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size()).flush()) << path;
+}
+
+void Patch_File(const std::string& path, uint64_t offset, std::string_view bytes) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  ASSERT_TRUE(file.seekp(offset).write(bytes.data(), bytes.size()).flush()) << path;
+}
