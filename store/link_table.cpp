@@ -1,0 +1,159 @@
+#include "store/link_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "services/block_io.h"
+#include "services/values.h"
+#include "store/file_io.h"
+#include "store/file_set.h"
+#include "store/locks.h"
+#include "store/memory.h"
+
+namespace {
+
+struct Table {
+  LINKTAB*& hdr;
+  LINKNODE*& nodes;
+  LinkIndexHalf*& index;
+  LinkBlock*& text;
+  HMTX mutex;
+
+  uint16_t& Slot(STORYADDR at) const { return index[at.pack % 2][at.story % kPackStories]; }
+};
+
+Table Table_Of(uint16_t type) {
+  if (type == kWorkingLinks) return {link_hdr, link_nodes, link_idx, link_text, hLinkSem};
+  return {bk_link_hdr, bk_link_nodes, bk_link_idx, bk_link_text, 0};
+}
+
+void Empty_Index(const Table& table) { std::memset(table.index, 0xFF, 2 * sizeof(LinkIndexHalf)); }
+
+bool Is_Filled_Record(const Table& table, uint16_t rec) {
+  return rec < kLinkRecords && table.nodes[rec].nitems >= 1 && table.nodes[rec].nitems <= kTakesPerRecord;
+}
+
+struct Take {
+  uint16_t rec, item;
+};
+
+// 1 with the story's place in a chain whose head and last record hold takes, 0 or kErrFailure.
+int Find_Take(const Table& table, STORYADDR at, Take* take) {
+  const uint16_t entry = table.hdr->nused > 0 ? table.Slot(at) : kNone;
+  if (entry == kNone) return 0;
+  *take = {uint16_t(entry / kTakesPerRecord), uint16_t(entry % kTakesPerRecord)};
+  if (!Is_Filled_Record(table, take->rec)) return kErrFailure;
+  const LINKNODE& node = table.nodes[take->rec];
+  if (node.items[take->item] != at) return 0;
+  return Is_Filled_Record(table, node.head) && Is_Filled_Record(table, table.nodes[node.head].last) ? 1 : kErrFailure;
+}
+
+STORYADDR Take_After(const Table& table, Take take) {
+  const LINKNODE& node = table.nodes[take.rec];
+  if (take.item + 1 < node.nitems) return node.items[take.item + 1];
+  const bool is_last = take.rec == table.nodes[node.head].last || node.next >= kLinkRecords;
+  return is_last ? kNoStory : table.nodes[node.next].items[0];
+}
+
+STORYADDR Take_Before(const Table& table, Take take) {
+  if (take.item > 0) return table.nodes[take.rec].items[take.item - 1];
+  uint16_t rec = table.nodes[take.rec].head;
+  for (unsigned steps = 0; steps < kLinkRecords && rec != take.rec && rec < kLinkRecords; ++steps) {
+    if (table.nodes[rec].next == take.rec) return table.nodes[rec].items[kTakesPerRecord - 1];
+    rec = table.nodes[rec].next;
+  }
+  return kNoStory;
+}
+
+}  // namespace
+
+int Alloc_Link_Table(uint16_t type) {
+  const Table table = Table_Of(type);
+  if (!Allocate(table.hdr, 1) || !Allocate(table.index, 2) || !Allocate(table.text, kLinkRecords)) return kErrFailure;
+  table.nodes = table.hdr->nodes;
+  Empty_Index(table);
+  if (type == kWorkingLinks) link_cursor = kNone;
+  return 0;
+}
+
+int Load_Link_Table(uint16_t type, uint16_t pack) {
+  os::File* stream = file_slot[kLinkFile].stream;
+  const PACKHDR* hdr = pack_hdr[pack];
+  os::FileGuard backup_copy;
+  if (type != kWorkingLinks) {
+    backup_copy.reset(stream = Fopen_Db_File(kLinkFile, "rb", kBackupSet));
+    if (!stream) return Fail_With(kErrBackupOpen);
+    bk_link_pack = pack;
+    hdr = bk_pack_hdr[pack];
+  }
+  const uint16_t section = hdr && hdr->stor == 0 ? Pack_Before(pack) : pack;
+  const auto read = [&](Region region, void* out) { return Read_Block_At(out, region.size, 1, stream, region.offset); };
+  const Table table = Table_Of(type);
+  MutexGuard lock(table.mutex);
+  if (!read(Link_Table_Region(section), table.hdr) || !read(Link_Text_Region(section), table.text)) {
+    return Fail_With(kErrRead);
+  }
+  return Rebuild_Link_Index(type);
+}
+
+int Save_Link_Table(uint16_t pack) {
+  MutexGuard lock(hLinkSem);
+  const auto write = [&](unsigned to) {
+    return FileWriter(kLinkFile, to)
+        .Put(Link_Table_Region(pack), link_hdr)
+        .Put(Link_Text_Region(pack), link_text)
+        .Result();
+  };
+  if (const int rc = write(kMain)) return rc;
+  return write(kBackup);
+}
+
+int Rebuild_Link_Index(uint16_t type) {
+  const Table table = Table_Of(type);
+  Empty_Index(table);
+  For_Each_Bit(table.hdr->used_map, sizeof table.hdr->used_map, [&](uint16_t rec) {
+    if (!Is_Filled_Record(table, rec)) return;
+    for (uint16_t item = 0; item < table.nodes[rec].nitems; ++item) Set_Link_Index(type, rec, item);
+  });
+  return 0;
+}
+
+int Set_Link_Index(uint16_t type, uint16_t rec, uint16_t item) {
+  const Table table = Table_Of(type);
+  table.Slot(table.nodes[rec].items[item]) = rec * kTakesPerRecord + item;
+  return 0;
+}
+
+int Clear_Link_Index(uint16_t rec, uint16_t item) {
+  // A story of a later pack may have taken the slot over.
+  uint16_t& slot = Table_Of(kWorkingLinks).Slot(link_nodes[rec].items[item]);
+  if (slot == rec * kTakesPerRecord + item) slot = kNone;
+  return 0;
+}
+
+uint8_t* Get_Link_Text(uint16_t type, uint16_t pack, uint16_t story) {
+  const Table table = Table_Of(type);
+  MutexGuard lock(table.mutex);
+  Take take;
+  if (Find_Take(table, {pack, story}, &take) != 1) return nullptr;
+  const uint16_t head = table.nodes[take.rec].head;
+  return Test_Bit(table.hdr->used_map, head) && Test_Bit(table.hdr->text_map, head) ? table.text[head] : nullptr;
+}
+
+int Get_Link_Entry(uint16_t type, uint16_t pack, uint16_t story, uint8_t* out) {
+  Store_Unaligned(out, kNoTakes);
+  RingReader ring;
+  if (pack >= num_packs || Ring_Distance(pack, type == kWorkingLinks ? cur_pack : bk_link_pack) >= 2) return 0;
+  const Table table = Table_Of(type);
+  MutexGuard lock(table.mutex);
+  Take take;
+  if (const int rc = Find_Take(table, {pack, story}, &take); rc != 1) return rc;
+
+  const LINKNODE& head = table.nodes[table.nodes[take.rec].head];
+  const LINKNODE& last = table.nodes[head.last];
+  Store_Unaligned(out, ExtArea{.ext_first = head.items[0],
+                               .ext_last = head.status == kChainOpen ? kNoStory : last.items[last.nitems - 1],
+                               .ext_next = Take_After(table, take),
+                               .ext_prev = Take_Before(table, take)});
+  return 1;
+}
