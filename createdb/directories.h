@@ -1,0 +1,18 @@
+// Where the new database goes, and what it replaces. A refusal ends the program.
+#pragma once
+
+// 1 when only config.np and the server files are wanted.
+inline int server_only;
+
+// Fills the Main set from the second argument or the settings, or sets server_only. Answers 0.
+int Get_DataDir(int argc, char** argv);
+
+// Asks before a database, or any other file in its directories, is erased. Answers 0.
+int Check_Existing_DB();
+
+// Removes the files of the Main directories, but for a data.dir that names further ones. It enters no subdirectory and
+// follows no link.
+void Empty_Data_Dirs();
+
+// The previous database's user files in the current directory.
+void Remove_User_Files();
