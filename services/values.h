@@ -42,6 +42,9 @@ constexpr int Three_Way(T a, T b) {
   return (a > b) - (a < b);
 }
 
+// Where the range from lo to hi lies from a key: -1 before it, 1 behind it, 0 around it.
+constexpr int Range_Order(int lo, int hi, int key) { return key < lo ? 1 : key > hi ? -1 : 0; }
+
 // In an ascending array: the index of the key, else of the last element below it, else -1.
 int Bsearch_U16(uint16_t key, const uint16_t* array, uint16_t count);
 

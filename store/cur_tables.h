@@ -56,6 +56,9 @@ inline uint16_t* lword_off;
 inline uint8_t* lword_text;
 inline TreeLinks* lword_links;
 
+inline const uint8_t* Lword_Text(uint16_t word) { return lword_text + lword_off[word]; }
+inline uint8_t Lword_Length(uint16_t word) { return lword_off[word + 1] - lword_off[word]; }
+
 // The postings of one kind of word, so that one routine can serve both.
 struct WordPostings {
   WordKind kind;

@@ -29,6 +29,15 @@ bool Is_Sound(const PACKHDR& hdr) {
          std::all_of(hdr.day_tab, hdr.day_tab + hdr.ndays, [&](DayEntry e) { return is_story(e.last_name); });
 }
 
+StoryRange Stories_Of_Dates(const PACKHDR& hdr, uint32_t from, uint32_t to) {
+  StoryRange range{};
+  for (uint16_t i = 1; i <= hdr.dt; ++i) {
+    if (hdr.date_tab[i].date < from) range.first = hdr.date_tab[i].last_story + 1;
+    if (hdr.date_tab[i].date <= to) range.last = hdr.date_tab[i].last_story;
+  }
+  return range;
+}
+
 uint16_t Stories_In(uint16_t pack) {
   PackReader reading(pack);
   return pack_hdr[pack]->stor;

@@ -70,5 +70,16 @@ void Init_Pack_Hdr(PACKHDR* hdr);
 // Whether every counter and offset lies within its limits.
 bool Is_Sound(const PACKHDR& hdr);
 
+// Whether a date from `from` to `to` lies between the pack's first and its newest.
+inline bool Overlaps_Dates(const PACKHDR& hdr, uint32_t from, uint32_t to) {
+  return hdr.dt > 0 && from <= to && hdr.date_tab[hdr.dt].date >= from && hdr.date_tab[0].date <= to;
+}
+
+// The stories that were stored while one of those dates was the newest; first is last + 1 when there are none.
+struct StoryRange {
+  uint16_t first, last;
+};
+StoryRange Stories_Of_Dates(const PACKHDR& hdr, uint32_t from, uint32_t to);
+
 // The pack's story count, from any thread.
 uint16_t Stories_In(uint16_t pack);
