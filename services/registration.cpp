@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/console.h"
 #include "platform/process.h"
@@ -15,7 +16,8 @@ namespace {
 
 constexpr char kSupportLine[] = "Please Contact Talveron's support personnel\n";
 
-std::atomic<uint8_t> registered_as;
+std::mutex slot_lock;                // orders the taking of the slot and its clearing
+std::atomic<uint8_t> registered_as;  // 0 once the slot was cleared
 uint16_t queried_table;
 
 uint16_t Find_Slot(uint16_t proc_no, uint16_t table, uint32_t** slot) {
@@ -58,12 +60,16 @@ uint16_t Register_Process(uint16_t proc_no, uint16_t* table) {
   if (!os::Catch_Signal(SIGTERM, SignalHandler2)) {
     Give_Up(kExitNoSignalHandler, "Cannot set SignalHandler2 for Process Termination!\n");
   }
-  return Set_Proc_Pid(proc_no, *table, os::Process_Id());
+  // A signal may have cleared it by now, and the process is then about to end.
+  std::lock_guard lock(slot_lock);
+  return registered_as ? Set_Proc_Pid(proc_no, *table, os::Process_Id()) : os::kOk;
 }
 
 void Unregister_Process(uint32_t) {
+  std::lock_guard lock(slot_lock);
+  const uint8_t proc_no = registered_as.exchange(0);
   uint16_t table;
-  if (Get_Shr_Seg(kProcessTableName, &table) == os::kOk) Set_Proc_Pid(registered_as, table, 0);
+  if (Get_Shr_Seg(kProcessTableName, &table) == os::kOk) Set_Proc_Pid(proc_no, table, 0);
 }
 
 uint16_t Popup_Running_Elsewhere(uint16_t) {
