@@ -198,9 +198,13 @@ Status Open_Named_Pipe(const char* name, Pipe** out) {
 Transfer Read_Pipe(Pipe* pipe, void* out, size_t size) {
   if (!pipe || pipe->fd < 0) return {0, pipe ? kPipeNotConnected : kInvalidHandle};
   if (pipe->direction == kOutbound) return {0, kAccessDenied};
-  const ssize_t got = TEMP_FAILURE_RETRY(recv(pipe->fd, out, size, pipe->waits ? 0 : MSG_DONTWAIT));
+  iovec room{out, size};
+  msghdr message{};
+  message.msg_iov = &room;
+  message.msg_iovlen = 1;
+  const ssize_t got = TEMP_FAILURE_RETRY(recvmsg(pipe->fd, &message, pipe->waits ? 0 : MSG_DONTWAIT));
   if (got < 0) return {0, errno == EAGAIN ? kTimeout : Last_Failure()};
-  return {size_t(got), kOk};
+  return {size_t(got), message.msg_flags & MSG_TRUNC ? kBufferTooSmall : kOk};
 }
 
 Transfer Write_Pipe(Pipe* pipe, const void* bytes, size_t size) {

@@ -34,7 +34,8 @@ Status Disconnect_Pipe(Pipe* pipe);
 // The client's side.
 Status Open_Named_Pipe(const char* name, Pipe** out);
 
-// Delivers what has arrived, up to `size`; 0 bytes once the other end has closed.
+// Delivers what has arrived, up to `size`; 0 bytes once the other end has closed. Of a longer message the rest
+// is lost, and the status is kBufferTooSmall.
 Transfer Read_Pipe(Pipe* pipe, void* out, size_t size);
 Transfer Write_Pipe(Pipe* pipe, const void* bytes, size_t size);
 Status Close_Pipe(Pipe* pipe);
