@@ -38,7 +38,10 @@ int Read_Byte(int fd) {
 
 int Open_Terminal() {
   const char* name = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
-  const int fd = open(name ? name : "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  constexpr int kFlags = O_RDWR | O_NOCTTY | O_CLOEXEC;
+  int fd = name ? open(name, kFlags) : -1;
+  // After su the terminal is still ours, but its device file belongs to the user who logged in.
+  if (fd < 0) fd = open("/dev/tty", kFlags);
   if (fd < 0) return -1;
   // A background process that touched its terminal would be stopped.
   const pid_t foreground = tcgetpgrp(fd);
