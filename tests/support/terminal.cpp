@@ -1,0 +1,46 @@
+#include "tests/support/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+Terminal::Terminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+  EXPECT_EQ(unlockpt(master_), 0);
+  slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+}
+
+Terminal::~Terminal() {
+  close(slave_);
+  close(master_);
+}
+
+void Terminal::Attach(bool as_input) const {
+  EXPECT_EQ(ioctl(slave_, TIOCSCTTY, 0), 0);
+  if (as_input) dup2(slave_, STDIN_FILENO);
+}
+
+void Terminal::Type_When_Asked(const std::string& keys) const {
+  std::thread([this, keys] {
+    while (Reads_Whole_Lines()) usleep(1000);
+    EXPECT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }).detach();
+}
+
+std::string Terminal::Shown() const {
+  // Output arrives a moment after it is written, but in order: what precedes this mark is all there is.
+  EXPECT_EQ(write(slave_, "", 1), 1);
+  std::string shown;
+  for (char c; read(master_, &c, 1) == 1 && c != '\0';) shown += c;
+  return shown;
+}
+
+bool Terminal::Reads_Whole_Lines() const {
+  termios mode{};
+  tcgetattr(slave_, &mode);
+  return mode.c_lflag & ICANON;
+}
