@@ -58,6 +58,13 @@ inline GDICT gdict;
 
 inline uint8_t* Presence_Row(uint8_t* rows, unsigned entry) { return rows + entry * Pack_Bitmap_Bytes(); }
 
+// Records that the current pack holds the entry.
+inline void Mark_Present(uint8_t* rows, uint16_t* counts, unsigned entry) {
+  if (Test_Bit(Presence_Row(rows, entry), cur_pack)) return;
+  Set_Bit(Presence_Row(rows, entry), cur_pack);
+  ++counts[entry];
+}
+
 inline const uint8_t* Gword_Text(uint16_t slot) {
   return gdict.gword_sect[gdict.gword_rec[slot].sect] + gdict.gword_rec[slot].off;
 }

@@ -35,6 +35,11 @@ struct WORDREF {
 
 constexpr bool Has_Postings(WORDREF head) { return head.count != 0 && head.count != kNone; }
 
+// The blocks of a word with so many postings.
+constexpr uint16_t Blocks_For(WordKind kind, uint16_t postings) {
+  return postings == 0 ? 0 : (postings - 1 + Block_Postings(kind) - 1) / Block_Postings(kind);
+}
+
 #pragma pack(push, 2)
 struct NAMEREC {
   uint32_t key;  // Make_Ref32(feed, sequence number, place of the day in the pack's sorted day table)

@@ -9,8 +9,8 @@
 
 // The core word list of core.dic (vocab/word_list.h). Loaded when the database is opened, and constant from then on.
 inline uint16_t core_count;
-inline const uint16_t* core_off;
-inline const uint8_t* core_text;
+inline uint16_t* core_off;
+inline uint8_t* core_text;
 
 // 0: number words are dropped, from stories and from queries alike.
 inline uint32_t keep_numbers;

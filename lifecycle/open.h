@@ -1,0 +1,11 @@
+// Opening the database. A process does it once, before anything else touches the database, and never closes it.
+#pragma once
+
+#include <cstdint>
+
+// Set db_mode and the other switches first. With `no_server` the server files stay closed and nothing is mirrored or
+// synchronised. 0, or kErrFailure with db_errno; nothing is undone then, and the process should end.
+int Load_All_Db_Mem(int16_t no_server);
+
+// Its loading phase, once the tables are allocated.
+int Load_Db_Mem();
