@@ -48,7 +48,6 @@ int Load_Skip_Headline() {
 int Load_Skip_Subj() { return Load_Skip_List("skipnum.sbj", '\0', &skipnum_sbj); }
 
 int Load_Core_Dict() {
-  constexpr uint16_t kCoreDictVersion = 4;
   const os::FileGuard file(os::Open("core.dic", "rb"));
   if (!file) return Fail_With(kErrOpen);
   const auto read = [&](auto* out, uint32_t count) { return Read_Block(out, sizeof *out, count, file.get()) == count; };

@@ -8,6 +8,7 @@
 #include "vocab/word_code.h"
 
 // The core word list of core.dic (vocab/word_list.h). Loaded when the database is opened, and constant from then on.
+constexpr uint16_t kCoreDictVersion = 4;
 inline uint16_t core_count;
 inline uint16_t* core_off;
 inline uint8_t* core_text;
