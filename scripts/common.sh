@@ -22,3 +22,10 @@ build() {
   cmake -S . -B "$1" -DNEWSDB_WERROR=ON --log-level=WARNING "${@:2}"
   cmake --build "$1" --parallel "$(nproc)" -- --no-print-directory --silent
 }
+
+# enter_scratch DIRECTORY: moves there, out of reach of the settings and shared segments of a real installation.
+enter_scratch() {
+  cd "$1"
+  unset TALVERON NPDIR BACKUP
+  export TALVERON_SHM=$PWD/shm
+}
