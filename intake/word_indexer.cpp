@@ -1,11 +1,13 @@
 #include "intake/word_indexer.h"
 
-#include <cstring>
+#include <span>
 
 #include "intake/marker_lines.h"
 #include "intake/story_state.h"
 #include "intake/text_tickers.h"
+#include "intake/word_cache.h"
 #include "intake/word_postings.h"
+#include "store/config.h"
 #include "vocab/tokens.h"
 #include "vocab/words.h"
 
@@ -14,7 +16,13 @@ namespace {
 // The column heads of a price table.
 constexpr uint16_t kFirstHeadLine = 2, kLastHeadLine = 7;
 
+struct Token : TextWord {
+  WordKey key;
+  uint8_t begins_line;
+};
+
 struct Pass {
+  uint16_t position = 0;
   uint16_t line = 0;  // counts only lines with a word
   bool in_marker_line = false;
   TickerScan tickers;
@@ -28,40 +36,50 @@ void Begin_Line(const TextWord& word, Pass* pass) {
                          (stpa_subject && pass->line >= kFirstHeadLine && pass->line <= kLastHeadLine);
 }
 
-int Post_Word(const TextWord& word, uint16_t position) {
-  char plain[kMaxWordLength + 1], upper[kMaxWordLength + 1];
-  plain[word.text.copy(plain, kMaxWordLength)] = '\0';
-  std::strcpy(upper, plain);
-  const int verdict = Check_Stop_Word(upper, word.before, word.after);
-  if (verdict == kDropWord) return 0;
-  if (verdict < 0) return Add_Core_Ref(Common_Word_Id(verdict), position);
-  const CodedWord coded = Code_Word(upper);
-  return coded.core_id >= 0 ? Add_Core_Ref(coded.core_id, position)
-                            : Add_Lg_Ref(coded.bytes, coded.length, position, plain);
+bool Is_Dropped_By_Context(const TextWord& word) {
+  if (!May_Drop_By_Context(word.text[0], word.before, word.after)) return false;
+  return Check_Stop_Word(WordCopy(word.text).text, word.before, word.after) == kDropWord;
 }
 
-int Take_Word(const TextWord& word, uint16_t position, bool begins_line, Pass* pass) {
+int Post_Word(const Token& word, uint16_t position) {
+  const IndexForm form = Index_Form_Of(word.text, word.key);
+  if (form.id == kDroppedWord || Is_Dropped_By_Context(word)) return 0;
+  if (form.id != kWithoutId) return Add_Core_Ref(form.id, position);
+  return Add_Lg_Ref(form.coded, form.length, position, dump_words ? WordCopy(word.text).text : "");
+}
+
+int Take_Word(const Token& word, Pass* pass) {
+  const uint16_t position = pass->position++;
   if (word.text.size() > kMaxWordLength) return 0;
-  if (begins_line) Begin_Line(word, pass);
+  if (word.begins_line) Begin_Line(word, pass);
   if (pass->in_marker_line) return 0;
   if (const int rc = Scan_For_Ticker(word, &pass->tickers); rc != 0 || pass->tickers.skip) return rc;
   if (story_class != kNoNumberTest && Is_Number_Word(word.text.data(), word.text.size(), story_class)) return 0;
   return Post_Word(word, position);
 }
 
+// Turns the token into the one behind it. False when none begins before `end`.
+bool Advance(Token& word, const char* text, const char* end) {
+  const char* start;
+  word.previous_delimiter = word.after;
+  const size_t characters = Next_Token(word.text.data() + word.text.size(), &word.after, &start, &word.begins_line);
+  word.text = {start, characters};
+  word.before = start > text ? start[-1] : '\0';
+  word.key = Key_Of_Word(word.text);
+  return characters > 0 && start < end;
+}
+
 }  // namespace
 
 int Index_Story_Words(const char* text, uint16_t length) {
+  constexpr size_t kWordsAhead = 32;
   Pass pass;
-  TextWord word{{text, 0}, '\0', '\0', '\0'};
-  for (uint16_t position = 0;; ++position) {
-    const char* start;
-    uint8_t saw_newline;
-    word.previous_delimiter = word.after;
-    const size_t characters = Next_Token(word.text.data() + word.text.size(), &word.after, &start, &saw_newline);
-    if (characters == 0 || start >= text + length) return 0;
-    word.text = {start, characters};
-    word.before = start > text ? start[-1] : '\0';
-    if (const int rc = Take_Word(word, position, saw_newline, &pass)) return rc;
+  Token last{{{text, 0}, '\0', '\0', '\0'}, 0, 0}, batch[kWordsAhead];
+  for (size_t count = kWordsAhead; count == kWordsAhead;) {
+    for (count = 0; count < kWordsAhead && Advance(last, text, text + length);) batch[count++] = last;
+    for (const Token& word : std::span(batch, count)) {
+      if (const int rc = Take_Word(word, &pass)) return rc;
+    }
   }
+  return 0;
 }

@@ -60,5 +60,6 @@ int Load_Core_Dict() {
   if (!read(core_off, words + 1) || !read(core_text, text_bytes)) return Fail_With(kErrRead);
   if (!Has_Sound_Offsets(words, core_off, text_bytes)) return Fail_With(kErrStructure);
   core_count = words;
+  Index_Core_Words();
   return 0;
 }

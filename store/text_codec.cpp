@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <utility>
 
 #include "services/values.h"
 #include "store/errors.h"
@@ -28,25 +30,29 @@ struct CodeSpace {
   }
 };
 
-// The encoder's strings, hashed by the code of all but their last byte, and that byte.
-constexpr int kHashSlots = 9029;
-struct HashSlot {
-  uint16_t code;  // 0: empty
-  uint16_t prefix;
-  uint8_t byte;
-};
-HashSlot* hash_table;
+// The encoder's strings. The key of one is the code of all but its last byte, and that byte.
+class Strings {
+ public:
+  static uint32_t Key(unsigned prefix, uint8_t byte) { return byte << kMaxWidth | prefix; }
 
-void Forget_Strings() { std::fill_n(hash_table, kHashSlots, HashSlot{}); }
-
-HashSlot& Find_Slot(unsigned prefix, uint8_t byte) {
-  int at = byte << 5 ^ prefix;
-  const int step = at == 0 ? 1 : kHashSlots - at;
-  while (hash_table[at].code != 0 && (hash_table[at].prefix != prefix || hash_table[at].byte != byte)) {
-    at += at < step ? kHashSlots - step : -step;
+  // Where the string's code is kept: 0 while it has none.
+  uint16_t& Code_Of(uint32_t key) {
+    constexpr uint32_t kGoldenRatio = 0x9E3779B1;
+    uint32_t at = key * kGoldenRatio >> (32 - kHashBits);
+    while (codes_[at] != 0 && keys_[codes_[at]] != key) at = (at + 1) % std::size(codes_);
+    return codes_[at];
   }
-  return hash_table[at];
-}
+  void Add(uint16_t& place, uint32_t key, uint16_t code) { keys_[place = code] = key; }
+  void Forget() { std::ranges::fill(codes_, 0); }
+
+ private:
+  // Sparse, since most texts fill a small part of the code space and a collision costs more than the clearing.
+  static constexpr unsigned kHashBits = kMaxWidth + 1;
+
+  uint16_t codes_[1 << kHashBits];
+  uint32_t keys_[1 << kMaxWidth];
+};
+Strings* encoder_strings;
 
 // Writes codes, highest bit first, in whole units of 16 bits. Past `limit` it only counts.
 class CodeWriter {
@@ -116,15 +122,17 @@ size_t Encode(const uint8_t* text, size_t length, uint8_t* record, size_t limit)
   CodeWriter out(record, limit);
   CodeSpace codes;
   YieldWatch watch;
-  Forget_Strings();
+  Strings& strings = *encoder_strings;
+  strings.Forget();
   unsigned string = text[0];
   for (size_t i = 1; i < length; ++i) {
-    HashSlot& slot = Find_Slot(string, text[i]);
-    if (slot.code != 0) {
-      string = slot.code;
+    const uint32_t key = Strings::Key(string, text[i]);
+    uint16_t& code = strings.Code_Of(key);
+    if (code != 0) {
+      string = code;
       continue;
     }
-    if (codes.Has_Room()) slot = {uint16_t(codes.next_free++), uint16_t(string), text[i]};
+    if (codes.Has_Room()) strings.Add(code, key, codes.next_free++);
     out.Emit(string, codes.width);
     string = text[i];
     if (codes.Has_Room()) continue;
@@ -134,7 +142,7 @@ size_t Encode(const uint8_t* text, size_t length, uint8_t* record, size_t limit)
       out.Emit(kClearCode, codes.width);
       codes = {};
       watch = {.input_start = i + 1, .output_start = out.Size()};
-      Forget_Strings();
+      strings.Forget();
     }
   }
   out.Emit(string, codes.width);
@@ -144,17 +152,49 @@ size_t Encode(const uint8_t* text, size_t length, uint8_t* record, size_t limit)
   return out.Size();
 }
 
-// Every string has been written once already, so it is copied from there. `room` does not count the NUL.
-int Decode(CodeReader in, char* out, size_t room) {
+// The decoder's text. It is preceded by every byte value, so that each code stands for a stretch that is there already.
+class Window {
+ public:
   struct String {
-    uint16_t start, length;
-  } strings[1 << kMaxWidth];
+    uint32_t start, length;
+  };
+
+  Window() { std::iota(bytes_, bytes_ + kClearCode, 0); }
+
+  size_t Text_Size() const { return size_ - kClearCode; }
+
+  // Answers the copy.
+  String Repeat(String string) {
+    uint8_t* const to = bytes_ + size_;
+    const uint8_t* const from = bytes_ + string.start;
+    std::memmove(to, from, kChunk);
+    if (string.length > kChunk) std::memmove(to, from, string.length);
+    to[string.length - 1] = from[string.length - 1];  // the newest string ends with the first byte of its copy
+    return {std::exchange(size_, size_ + string.length), string.length};
+  }
+
+  void Copy_Text(char* out) const {
+    std::memcpy(out, bytes_ + kClearCode, Text_Size());
+    out[Text_Size()] = '\0';
+  }
+
+ private:
+  static constexpr size_t kChunk = 16;  // copied whatever the length: a choice would cost more
+
+  uint8_t bytes_[kClearCode + UINT16_MAX + kChunk];
+  uint32_t size_ = kClearCode;
+};
+
+// `room` does not count the NUL.
+int Decode(CodeReader in, char* out, size_t room) {
+  Window window;
+  Window::String strings[1 << kMaxWidth];
+  for (uint32_t byte = 0; byte < kClearCode; ++byte) strings[byte] = {byte, 1};
   CodeSpace codes;
-  String previous{};  // empty at the start and after a clear code
-  size_t size = 0;
+  Window::String previous{};  // empty at the start and after a clear code
   for (unsigned code; in.Take(codes.width, &code);) {
     if (code == kEndCode) {
-      out[size] = '\0';
+      window.Copy_Text(out);
       return 0;
     }
     if (previous.length == 0 && code >= kClearCode) return kErrFailure;
@@ -164,20 +204,11 @@ int Decode(CodeReader in, char* out, size_t room) {
       continue;
     }
     if (previous.length > 0 && codes.Has_Room()) {
-      strings[codes.next_free++] = {previous.start, uint16_t(previous.length + 1)};
+      strings[codes.next_free++] = {previous.start, previous.length + 1};
       codes.Widen_As_Decoder();
     }
-    if (code >= codes.next_free) return kErrFailure;
-    const size_t length = code < kClearCode ? 1 : strings[code].length;
-    if (size + length > room) return kErrFailure;
-    if (code < kClearCode) {
-      out[size] = code;
-    } else {
-      // Byte by byte: the newest string ends with the first byte that is written here.
-      for (size_t i = 0; i < length; ++i) out[size + i] = out[strings[code].start + i];
-    }
-    previous = {uint16_t(size), uint16_t(length)};
-    size += length;
+    if (code >= codes.next_free || window.Text_Size() + strings[code].length > room) return kErrFailure;
+    previous = window.Repeat(strings[code]);
   }
   return kErrFailure;
 }
@@ -185,8 +216,8 @@ int Decode(CodeReader in, char* out, size_t room) {
 }  // namespace
 
 int Init_Compress() {
-  if (!hash_table) hash_table = Make_Scratch<HashSlot>(kHashSlots).release();
-  return hash_table ? 0 : kErrFailure;
+  if (!encoder_strings) encoder_strings = Make_Scratch<Strings>(1).release();
+  return encoder_strings ? 0 : kErrFailure;
 }
 
 uint16_t Compress_Text(const char* text, uint8_t* out) {

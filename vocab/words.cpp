@@ -36,6 +36,8 @@ constexpr CommonWord kCommonWords[] = {
 static_assert(std::ranges::is_sorted(kContractionStems) && std::ranges::is_sorted(kStopWords));
 static_assert(std::ranges::is_sorted(kCommonWords, {}, &CommonWord::text));
 
+uint16_t core_starts[UINT8_MAX + 2];
+
 bool All_Digits(string_view text) { return std::ranges::all_of(text, Is_Digit); }
 
 // A piece of a price, an amount or a time of day, or a number too short or too long to be a name.
@@ -49,6 +51,14 @@ bool Is_Dropped_Number(string_view token, char before, char after) {
 }
 
 }  // namespace
+
+void Index_Core_Words() {
+  std::ranges::fill(core_starts, core_count);
+  for (unsigned id = 0, byte = 0; id < core_count; ++id) {
+    if (core_off[id] == core_off[id + 1] || core_text[core_off[id]] >= kFirstSharingMark) continue;
+    while (byte <= core_text[core_off[id]]) core_starts[byte++] = id;
+  }
+}
 
 int Is_Number_Word(const char* word, int len, int mode) {
   const string_view token(word, len);
@@ -80,6 +90,8 @@ CodedWord Code_Word(const char* word) {
   Stem_Word(word, stem);
   CodedWord coded;
   coded.length = Compress_Word(stem, coded.bytes) - coded.bytes;
-  coded.core_id = Find_Coded_Word(coded.bytes, core_count, core_text, core_off);
+  const uint16_t first = core_starts[coded.bytes[0]], count = core_starts[coded.bytes[0] + 1] - first;
+  const int found = Find_Coded_Word(coded.bytes, count, core_text, core_off + first);
+  coded.core_id = found < 0 ? found : first + found;
   return coded;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "services/text.h"
 #include "store/layout.h"
 #include "vocab/word_code.h"
 
@@ -12,6 +13,9 @@ constexpr uint16_t kCoreDictVersion = 4;
 inline uint16_t core_count;
 inline uint16_t* core_off;
 inline uint8_t* core_text;
+
+// Call it when the list has been loaded: it notes where the words of each first byte begin.
+void Index_Core_Words();
 
 // 0: number words are dropped, from stories and from queries alike.
 inline uint32_t keep_numbers;
@@ -30,6 +34,11 @@ constexpr int kKeepWord = 0, kDropWord = 1;
 // kKeepWord, kDropWord, or ~c for common word c. `before` and `after` are the characters around the token, which is at
 // most kMaxWordLength long and is upper-cased in place (unless it is dropped as a field label).
 int Check_Stop_Word(char* word, char before, char after);
+
+// The characters around a token can only get it dropped, and only when this holds.
+constexpr bool May_Drop_By_Context(char first, char before, char after) {
+  return Is_Digit(first) || before == '\'' || Is_One_Of(after, '\'', ':');
+}
 
 constexpr uint16_t Common_Word_Id(int verdict) { return kCoreWords + ~verdict; }
 

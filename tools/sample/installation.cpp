@@ -28,11 +28,13 @@ std::set<std::string> Coded_Core_Words() {
 
 void Write_Core_Dict(const std::filesystem::path& path) {
   constexpr size_t kMostShared = 257 - kFirstSharingMark;
+  constexpr size_t kLongestRun = 32;  // hundreds of made-up words begin alike, as English ones do not
   std::string text, last_whole;
   std::vector<uint16_t> offsets{0};
   for (const std::string& word : Coded_Core_Words()) {
     const size_t shared = std::min<size_t>(std::ranges::mismatch(word, last_whole).in1 - word.begin(), kMostShared);
-    text += shared < 2 ? last_whole = word : char(257 - shared) + word.substr(shared);
+    text +=
+        shared < 2 || offsets.size() % kLongestRun == 0 ? last_whole = word : char(257 - shared) + word.substr(shared);
     offsets.push_back(text.size());
   }
   const uint16_t head[] = {kCoreDictVersion, kCoreWords, offsets.back()};
