@@ -56,10 +56,15 @@ void Fwrite_Pack(int* rc) {
   // Another thread may be changing the links of a header in the ring.
   MutexGuard ring_lock(cur_pack_mtx);
   const uint16_t stories = cur_pack_hdr->stor, in_block = stories == 0 ? 0 : (stories - 1) % HDR_RING + 1;
-  *rc = FileWriter(Pack_Region(cur_pack).file, Single_Form_Targets(*rc) | kBackup)
-            .Put(Slot_Table_Region(cur_pack), slot_tab)
-            .Put(Story_Header_Region(cur_pack, stories - in_block, in_block), hdr_ring)
-            .Result();
+  const auto write = [&](unsigned to) {
+    return FileWriter(Pack_Region(cur_pack).file, to)
+        .Put(Slot_Table_Region(cur_pack), slot_tab)
+        .Put(Story_Header_Region(cur_pack, stories - in_block, in_block), hdr_ring)
+        .Result();
+  };
+  // The headers leave the ring soon, so a failing Backup set must not keep them from the Main file.
+  *rc = write(Single_Form_Targets(*rc) & ~kBackup);
+  if (*rc == 0) *rc = write(kBackup);
 }
 
 void Fwrite_Srcidx(int* rc) {
