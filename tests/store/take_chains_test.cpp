@@ -1,0 +1,259 @@
+#include "store/take_chains.h"
+
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "store/errors.h"
+#include "store/text_buffer.h"
+#include "tests/store/open_store.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing::EndsWith;
+using testing::StartsWith;
+
+constexpr char kListHeading[] = "\r\n\r\nThe following is the list of headlines for the linked story:\r\n\r\n";
+
+struct Take {
+  int key;
+  int more = 1;
+  uint16_t minute = 600;
+  uint8_t feed = 9;
+  std::string headline = "TAKE";
+  const uint8_t* block = nullptr;
+};
+
+class TakeChains : public OpenStore {
+ protected:
+  void SetUp() override { Open(); }
+
+  // Stores and links a story. Answers the chain that was found for it.
+  int Add(const Take& take) {
+    const uint8_t key[16] = {'K', uint8_t(take.key >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(take.key)};
+    const int found = Find_Link_Chain(take.feed, key, take.more);
+    const STORYADDR at = Add_Story(take.headline);
+    Add_Story_Link(found, take.feed, take.minute, key, at.pack, at.story, take.more, take.block);
+    return found;
+  }
+
+  void Add_Many(int count, const Take& take) {
+    while (count-- > 0) Add(take);
+  }
+};
+
+// The table's ext area for the story, or its answer when that is not 1.
+std::string Entry(STORYADDR at, uint16_t type = 0) {
+  ExtArea ext;
+  const int rc = Get_Link_Entry(type, at.pack, at.story, reinterpret_cast<uint8_t*>(&ext));
+  EXPECT_EQ(Text_Of(ext) == "- - - -", rc != 1);
+  return rc == 1 ? Text_Of(ext) : std::to_string(rc);
+}
+
+std::vector<int> Listed_Records() {
+  std::vector<int> records;
+  for (int rec = link_hdr->list_head; rec != 0xFFFF && records.size() <= 256; rec = link_nodes[rec].next) {
+    records.push_back(rec);
+  }
+  EXPECT_EQ(records.size(), link_hdr->nused);
+  EXPECT_TRUE(records.empty() || records.back() == link_hdr->list_tail);
+  return records;
+}
+
+TEST_F(TakeChains, GatherByFeedAndKey) {
+  EXPECT_EQ(Add({.key = 1, .more = 0}), -2);
+  EXPECT_EQ(Add({.key = 1}), -1);
+  EXPECT_EQ(Add({.key = 2}), -1);
+  EXPECT_EQ(Add({.key = 1, .feed = 10}), -1);
+  EXPECT_EQ(Add({.key = 2, .more = 0}), 1);
+  EXPECT_EQ(Add({.key = 1}), 0);
+  const char* entries[] = {"0", "5:1 - 5:5 -", "5:2 5:4 5:4 -", "5:3 - - -", "5:2 5:4 - 5:2", "5:1 - - 5:1"};
+  for (uint16_t story = 0; story < 6; ++story) EXPECT_EQ(Entry({5, story}), entries[story]);
+  EXPECT_EQ(Text_Of(Header_Of({5, 4}, true).ext), entries[4]);
+  EXPECT_EQ(Text_Of(Header_Of({5, 4}, false).ext), "- - - -");
+}
+
+TEST_F(TakeChains, RunOverSeveralRecordsAndAreWrittenIntoTheHeadersAtTheEnd) {
+  Add({.key = 1});
+  Add_Many(10, {.key = 2});
+  Add({.key = 3});
+  Move_On();
+  Add_Many(11, {.key = 2});
+  Add({.key = 2, .more = 0});
+  EXPECT_EQ(Listed_Records(), (std::vector{0, 1, 3, 4, 2}));
+
+  const std::pair<STORYADDR, const char*> takes[] = {{{5, 1}, "5:1 0:11 5:2 -"},
+                                                     {{5, 10}, "5:1 0:11 0:0 5:9"},
+                                                     {{0, 0}, "5:1 0:11 0:1 5:10"},
+                                                     {{0, 10}, "5:1 0:11 0:11 0:9"},
+                                                     {{0, 11}, "5:1 0:11 - 0:10"}};
+  for (const auto& [at, ext] : takes) EXPECT_EQ(Entry(at), ext);
+  Finish_Link_Chain(3);
+  EXPECT_EQ(link_hdr->nused, 5);
+  Finish_Link_Chain(1);
+  for (const auto& [at, ext] : takes) {
+    EXPECT_EQ(Entry(at), "0");
+    EXPECT_EQ(Text_Of(Header_Of(at, false).ext), ext);
+  }
+  EXPECT_EQ(Listed_Records(), (std::vector{0, 2}));
+
+  Finish_Link_Chain(2);
+  EXPECT_EQ(Text_Of(Header_Of({5, 11}).ext), "- - - -");
+  EXPECT_EQ(Add({.key = 2}), -1);
+  Finish_Link_Chain(0);
+  EXPECT_EQ(Listed_Records(), std::vector{1});
+}
+
+TEST_F(TakeChains, MergeTheBlocksOfAChainThatBeganWithOne) {
+  uint8_t first[1024] = {1}, second[1024] = {4};
+  second[1023] = 8;
+  Add({.key = 1});
+  Add({.key = 1, .block = first});
+  Add_Many(10, {.key = 2, .block = first});
+  Add({.key = 2, .block = second});
+  EXPECT_EQ(Get_Link_Text(0, 5, 1), nullptr);
+  const uint8_t* merged = Get_Link_Text(0, 5, 12);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(std::pair(+merged[0], +merged[1023]), std::pair(5, 8));
+}
+
+TEST_F(TakeChains, DoNotAnswerForAStoryThatOnlySharesASlot) {
+  const uint8_t block[1024] = {};
+  Add({.key = 1, .block = block});
+  Move_On();
+  EXPECT_EQ(Entry({5, 0}), "5:0 - - -");
+  Move_On();
+  EXPECT_EQ(Entry({5, 0}), "0");
+  EXPECT_EQ(Entry({1, 0}), "0");
+  EXPECT_EQ(Get_Link_Text(0, 1, 0), nullptr);
+  EXPECT_NE(Get_Link_Text(0, 5, 0), nullptr);
+
+  // Nor does the end of the old chain take the slot from its new holder.
+  Add({.key = 2});
+  Finish_Link_Chain(0);
+  EXPECT_EQ(Entry({1, 0}), "1:0 - - -");
+  link_idx[1][0] = 2560;
+  EXPECT_EQ(Entry({1, 0}), "-1");
+}
+
+TEST_F(TakeChains, CrowdOutTheOldestAndThenRefuseToGrow) {
+  Add_Many(9, {.key = 0});
+  for (int key = 1; key < 254; ++key) Add({.key = key});
+  EXPECT_EQ(Check_Link_Expiry(600), 0);
+  Add({.key = 254});
+  EXPECT_EQ(link_nodes[0].status, 4);
+  EXPECT_EQ(Add({.key = 255}), -1);
+  EXPECT_EQ(Add({.key = 256}), -2);
+  EXPECT_EQ(Add({.key = 0}), 0);
+  EXPECT_EQ(Add({.key = 0}), -2);
+  ASSERT_TRUE(Check_Link_Expiry(600) && Make_Link_Story());
+  EXPECT_THAT(story_buf, StartsWith("LINK STORY: TAKE(More than allowable link stories)"));
+  EXPECT_EQ(Add({.key = 256}), -1);
+  EXPECT_EQ(Listed_Records().back(), 0);
+}
+
+TEST_F(TakeChains, ExpireNinetyMinutesAfterTheLastTakeOfTheirHead) {
+  Add({.key = 1, .minute = 30});
+  Add_Many(9, {.key = 2, .minute = 1400});
+  Add({.key = 2, .minute = 1430});
+  Add({.key = 2, .minute = 70});
+  EXPECT_EQ(Check_Link_Expiry(79), 0);
+  ASSERT_EQ(Check_Link_Expiry(80), 1);
+  EXPECT_EQ(link_cursor, 1);
+  EXPECT_EQ(Make_Link_Story(), 1);
+  EXPECT_THAT(story_buf, StartsWith("LINK STORY: TAKE(Too Long to complete)"));
+  EXPECT_EQ(Check_Link_Expiry(119), 0);
+  EXPECT_EQ(Check_Link_Expiry(120), 1);
+}
+
+TEST_F(TakeChains, ExpireWithATakeInThePackBeforeTheRolledOne) {
+  Add({.key = 1});
+  Move_On();
+  Add({.key = 2});
+  Add({.key = 1});
+  Expire_Pack_Links(0);
+  EXPECT_EQ(std::pair(+link_nodes[0].status, +link_nodes[1].status), std::pair(3, 0));
+}
+
+TEST_F(TakeChains, AreSummarisedOneAfterTheOther) {
+  const std::string full(121, 'H');
+  Add({.key = 1, .headline = "MARKETS > HIGHER"});
+  Add({.key = 2, .feed = 22, .headline = "ACME CORP>Q2 RESULTS"});
+  Add({.key = 3, .headline = full});
+  Add({.key = 1, .more = 0, .headline = "MARKETS - 2"});
+  const struct {
+    std::string headline;
+    uint8_t feed;
+    std::string title, list;
+  } summaries[] = {
+      {"MARKETS > HIGHER", 9, "MARKETS > HIGHER(Completed)",
+       "5:0 06/14/96 16:05 MARKETS > HIGHER\r\n5:3 06/14/96 16:05 MARKETS - 2"},
+      {"ACME CORP>Q2 RESULTS", 22, "ACME CORP(Too Long to complete)", "5:1 06/14/96 16:05 ACME CORP>Q2 RESULTS"},
+      {full.substr(0, 108), 9, full.substr(0, 104) + "(Too Long to complete)", "5:2 06/14/96 16:05 " + full},
+  };
+  for (const auto& summary : summaries) {
+    ASSERT_TRUE(Check_Link_Expiry(summary.title.ends_with("(Completed)") ? 600 : 690) && Make_Link_Story());
+    EXPECT_EQ(story_buf, "LINK STORY: " + summary.title + kListHeading + summary.list + "\r\n\r\n");
+    EXPECT_EQ(link_story_hdr.headline, "LINK STORY: " + summary.headline);
+    EXPECT_EQ(link_story_hdr.feed, summary.feed);
+  }
+  EXPECT_EQ(link_hdr->nused, 0);
+  EXPECT_EQ(Make_Link_Story(), 0);
+}
+
+TEST_F(TakeChains, AreFreedAlsoWhenTheirStoriesAreGone) {
+  Add_Many(2, {.key = 1});
+  Init_Pack_Hdr(cur_pack_hdr);
+  ASSERT_EQ(Check_Link_Expiry(700), 1);
+  EXPECT_EQ(Make_Link_Story(), 0);
+  EXPECT_EQ(link_hdr->nused, 0);
+}
+
+TEST_F(TakeChains, ListAsManyWholeLinesAsFit) {
+  const std::string full(121, 'H');
+  Add_Many(500, {.key = 1, .headline = full});
+  ASSERT_TRUE(Check_Link_Expiry(700) && Make_Link_Story());
+  // 206 bytes of heading, 10 lines of 142, 90 of 143, 347 of 144 and the empty line; the buffer has 64,512.
+  EXPECT_EQ(std::strlen(story_buf), 64466u);
+  EXPECT_THAT(story_buf, EndsWith("\r\n5:446 06/14/96 16:05 " + full + "\r\n\r\n"));
+  EXPECT_EQ(Text_Of(Header_Of({5, 499}).ext), "5:0 5:499 - 5:498");
+}
+
+TEST_F(TakeChains, AreSavedInThePacksSectionAndCarriedIntoAnEmptyPack) {
+  uint8_t block[1024];
+  const std::string block_bytes = Scribble(block, sizeof block);
+  Add({.key = 7, .block = block});
+  Add({.key = 7, .more = 0, .minute = 0x123});
+  const std::vector<Piece> section = {
+      {5 * 280134, "\1\0\1"s},
+      {5 * 280134 + 38, "\1"},
+      {5 * 280134 + 70, "\x09\0\x23\1\2\0\1\0\5\0\0\0\5\0\1\0"s},
+      {5 * 280134 + 70 + 48, 'K' + std::string(14, '\0') + "\7\0\0\xFF\xFF\0\0"s},
+      {5 * 280134 + 17990, block_bytes},
+  };
+  Expect_Writes("linkhdr.np", section, section, [] { return Save_Link_Table(5); });
+
+  Move_On();
+  Add_Story("");
+  ASSERT_EQ(Load_Link_Table(0, 0), 0);
+  EXPECT_EQ(Entry({5, 1}), "0");
+  Init_Pack_Hdr(cur_pack_hdr);
+  bk_pack_hdr[0] = cur_pack_hdr;
+  ASSERT_EQ(Alloc_Link_Table(1), 0);
+  for (const uint16_t type : {1, 0}) {
+    ASSERT_EQ(Load_Link_Table(type, 0), 0);
+    ASSERT_EQ(Entry({5, 1}, type), "5:0 5:1 - 5:0");
+    EXPECT_EQ(std::memcmp(Get_Link_Text(type, 5, 1), block, sizeof block), 0);
+  }
+
+  std::filesystem::resize_file("main/linkhdr.np", 6 * 280134 - 1);
+  std::filesystem::remove("backup/linkhdr.np");
+  for (const auto& [type, reason] : {std::pair{0, -4}, {1, -108}}) {
+    EXPECT_EQ(Load_Link_Table(type, 0), -1);
+    EXPECT_EQ(db_errno, reason);
+  }
+}
+
+}  // namespace
