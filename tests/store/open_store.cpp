@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "services/text.h"
 #include "store/config.h"
 #include "store/cur_tables.h"
 #include "store/file_set.h"
@@ -118,18 +119,10 @@ void Expect_Writes(const std::string& file, const std::vector<Piece>& in_main, c
   Expect_Content("backup/" + file, backup);
 }
 
-STORYHDR Header_Of(STORYADDR at, bool with_ext) {
-  STORYHDR hdr;
-  EXPECT_EQ(Get_Story_Header(at.pack, at.story, &hdr, with_ext), 0);
-  return hdr;
-}
-
 std::string Text_Of(const ExtArea& ext) {
-  using testing::PrintToString;
-  return PrintToString(ext.ext_first) + " " + PrintToString(ext.ext_last) + " " + PrintToString(ext.ext_next) + " " +
-         PrintToString(ext.ext_prev);
-}
-
-void PrintTo(STORYADDR at, std::ostream* out) {
-  *out << (at == kNoStory ? "-" : std::to_string(at.pack) + ":" + std::to_string(at.story));
+  std::string text;
+  for (const STORYADDR at : {ext.ext_first, ext.ext_last, ext.ext_next, ext.ext_prev}) {
+    text += at == kNoStory ? " -" : Format(" %u:%u", at.pack, at.story);
+  }
+  return text.substr(1);
 }

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "store/story_header.h"
+#include "tests/support/database.h"
 #include "tests/support/scratch.h"
 
 // Where the region of pack 4 or 5 starts in its pack file, and where its headers and its text start within it.
@@ -50,9 +50,5 @@ struct Piece {
 void Expect_Writes(const std::string& file, const std::vector<Piece>& in_main, const std::vector<Piece>& in_backup,
                    const std::function<int()>& action);
 
-STORYHDR Header_Of(STORYADDR at, bool with_ext = true);
-
 // As "5:0 5:2 5:1 -": the first, last, next and previous take.
 std::string Text_Of(const ExtArea& ext);
-
-void PrintTo(STORYADDR at, std::ostream* out);

@@ -21,7 +21,7 @@ TEST_F(StoryHeaders, ComeFromTheRingWhileItHoldsThemAndThenFromTheFile) {
   Open_With_Stories(409, 900);
   for (const int file_reads : {900 - 409, 900}) {
     Arm_Fault({{FileOp::kRead}, "", 0});
-    for (uint16_t story = 0; story < 900; ++story) EXPECT_EQ(Header_Of({5, story}).headline, std::to_string(story));
+    for (uint16_t story = 0; story < 900; ++story) EXPECT_EQ(Stored_Header({5, story}).headline, std::to_string(story));
     EXPECT_EQ(Disarm_Fault(), file_reads);
     Move_On();
   }
@@ -73,10 +73,10 @@ TEST_F(StoryHeaders, AreLinkedOnlyBetweenGoodAddresses) {
   Link_Stories(&rec, {5, 1}, {6, 0});
   Link_Stories(&rec, {5, 1}, {5, 8192});
   EXPECT_EQ(rec.link.link_prev, kNoStory);
-  EXPECT_EQ(Header_Of({5, 1}).link.link_next, kNoStory);
+  EXPECT_EQ(Stored_Header({5, 1}).link.link_next, kNoStory);
   Link_Stories(&rec, {5, 1}, {5, 2});
   EXPECT_EQ(Bytes_Of(rec.link), Bytes_Of(LinkArea{kNoStory, {5, 1}}));
-  EXPECT_EQ(Bytes_Of(Header_Of({5, 1}).link), Bytes_Of(LinkArea{{5, 2}, {5, 0}}));
+  EXPECT_EQ(Bytes_Of(Stored_Header({5, 1}).link), Bytes_Of(LinkArea{{5, 2}, {5, 0}}));
 }
 
 }  // namespace

@@ -71,8 +71,10 @@ TEST_F(TakeChains, GatherByFeedAndKey) {
   EXPECT_EQ(Add({.key = 1}), 0);
   const char* entries[] = {"0", "5:1 - 5:5 -", "5:2 5:4 5:4 -", "5:3 - - -", "5:2 5:4 - 5:2", "5:1 - - 5:1"};
   for (uint16_t story = 0; story < 6; ++story) EXPECT_EQ(Entry({5, story}), entries[story]);
-  EXPECT_EQ(Text_Of(Header_Of({5, 4}, true).ext), entries[4]);
-  EXPECT_EQ(Text_Of(Header_Of({5, 4}, false).ext), "- - - -");
+  EXPECT_EQ(Text_Of(Stored_Header({5, 4}).ext), entries[4]);
+  STORYHDR as_stored;
+  ASSERT_EQ(Get_Story_Header(5, 4, &as_stored, 0), 0);
+  EXPECT_EQ(Text_Of(as_stored.ext), "- - - -");
 }
 
 TEST_F(TakeChains, RunOverSeveralRecordsAndAreWrittenIntoTheHeadersAtTheEnd) {
@@ -95,12 +97,12 @@ TEST_F(TakeChains, RunOverSeveralRecordsAndAreWrittenIntoTheHeadersAtTheEnd) {
   Finish_Link_Chain(1);
   for (const auto& [at, ext] : takes) {
     EXPECT_EQ(Entry(at), "0");
-    EXPECT_EQ(Text_Of(Header_Of(at, false).ext), ext);
+    EXPECT_EQ(Text_Of(Stored_Header(at).ext), ext);
   }
   EXPECT_EQ(Listed_Records(), (std::vector{0, 2}));
 
   Finish_Link_Chain(2);
-  EXPECT_EQ(Text_Of(Header_Of({5, 11}).ext), "- - - -");
+  EXPECT_EQ(Text_Of(Stored_Header({5, 11}).ext), "- - - -");
   EXPECT_EQ(Add({.key = 2}), -1);
   Finish_Link_Chain(0);
   EXPECT_EQ(Listed_Records(), std::vector{1});
@@ -218,7 +220,7 @@ TEST_F(TakeChains, ListAsManyWholeLinesAsFit) {
   // 206 bytes of heading, 10 lines of 142, 90 of 143, 347 of 144 and the empty line; the buffer has 64,512.
   EXPECT_EQ(std::strlen(story_buf), 64466u);
   EXPECT_THAT(story_buf, EndsWith("\r\n5:446 06/14/96 16:05 " + full + "\r\n\r\n"));
-  EXPECT_EQ(Text_Of(Header_Of({5, 499}).ext), "5:0 5:499 - 5:498");
+  EXPECT_EQ(Text_Of(Stored_Header({5, 499}).ext), "5:0 5:499 - 5:498");
 }
 
 TEST_F(TakeChains, AreSavedInThePacksSectionAndCarriedIntoAnEmptyPack) {
