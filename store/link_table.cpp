@@ -33,6 +33,17 @@ bool Is_Filled_Record(const Table& table, uint16_t rec) {
   return rec < kLinkRecords && table.nodes[rec].nitems >= 1 && table.nodes[rec].nitems <= kTakesPerRecord;
 }
 
+// The operations on chains rely on this: the list holds each record in use once, and these refer only to each other.
+bool Is_Sound(const LINKTAB& table) {
+  const auto is_used = [&](uint16_t rec) { return rec < kLinkRecords && Test_Bit(table.used_map, rec); };
+  if (table.nused != Bm_Count(table.used_map, sizeof table.used_map)) return false;
+  for (uint16_t left = table.nused, rec = table.list_head; left > 0; --left, rec = table.nodes[rec].next) {
+    if (!is_used(rec) || !is_used(table.nodes[rec].head) || !is_used(table.nodes[rec].last)) return false;
+    if ((rec == table.list_tail) != (left == 1)) return false;
+  }
+  return true;
+}
+
 struct Take {
   uint16_t rec, item;
 };
@@ -93,7 +104,7 @@ int Load_Link_Table(uint16_t type, uint16_t pack) {
   if (!read(Link_Table_Region(section), table.hdr) || !read(Link_Text_Region(section), table.text)) {
     return Fail_With(kErrRead);
   }
-  return Rebuild_Link_Index(type);
+  return Is_Sound(*table.hdr) ? Rebuild_Link_Index(type) : Fail_With(kErrStructure);
 }
 
 int Save_Link_Table(uint16_t pack) {

@@ -250,6 +250,15 @@ TEST_F(TakeChains, AreSavedInThePacksSectionAndCarriedIntoAnEmptyPack) {
     EXPECT_EQ(std::memcmp(Get_Link_Text(type, 5, 1), block, sizeof block), 0);
   }
 
+  // The count of records, the two ends of the list, and the head and last record of the first.
+  for (const uint32_t offset : {0, 34, 36, 134, 138}) {
+    const std::string sound = Read_File("main/linkhdr.np", 5 * 280134 + offset, 2);
+    Patch_File("main/linkhdr.np", 5 * 280134 + offset, "\x7F\x7F");
+    EXPECT_EQ(Load_Link_Table(0, 0), -1) << offset;
+    EXPECT_EQ(db_errno, -10);
+    Patch_File("main/linkhdr.np", 5 * 280134 + offset, sound);
+  }
+
   std::filesystem::resize_file("main/linkhdr.np", 6 * 280134 - 1);
   std::filesystem::remove("backup/linkhdr.np");
   for (const auto& [type, reason] : {std::pair{0, -4}, {1, -108}}) {
