@@ -11,14 +11,15 @@
 
 namespace {
 
-// A line counts only with its end. `word_mark`, repeated in front of a pattern, counts the words before it.
+// A line counts only with its end: an LF, or a CR and the byte behind it. `word_mark`, repeated in front of a pattern,
+// counts the words before it.
 template <uint16_t kEntries>
 void Parse_Skip_List(std::string_view text, char word_mark, SkipEntries<kEntries>* list) {
   for (size_t end; list->count < kEntries && (end = text.find_first_of("\r\n")) != text.npos;) {
     const std::string_view line = text.substr(0, end);
     const size_t marks = std::min(line.find_first_not_of(word_mark), line.size());
     list->entries[list->count++] = {line.substr(marks), uint32_t(marks)};
-    text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+    text.remove_prefix(std::min(end + (text[end] == '\r' ? 2 : 1), text.size()));
   }
 }
 
