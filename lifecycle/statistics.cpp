@@ -130,7 +130,10 @@ void Write_DB_Stats(int occasion) {
     std::fputs(Report(occasion).c_str(), stdout);
     return;
   }
-  if (occasion == kPackRollOver && cur_pack == 0) os::Rename(kStatsName, kOldStatsName);
+  if (occasion == kPackRollOver && cur_pack == 0) {
+    os::Remove(kOldStatsName);
+    os::Rename(kStatsName, kOldStatsName);
+  }
   const os::FileGuard file(os::Open(kStatsName, "a+"));
   if (!file) return Log_Error(Format("Failed to Open/Create %s\n", kStatsName).c_str());
   os::Write_Text(file.get(), Report(occasion));
