@@ -149,6 +149,7 @@ TEST_P(Ring, AMirroredCheckpointLetsTheBackupSetCarryOn) {
   Expect_Survivors(2, 310);
 }
 
-INSTANTIATE_TEST_SUITE_P(Packs, Ring, testing::Values(4, 5));
+// With nine, the row of packs of a dictionary entry has a second byte.
+INSTANTIATE_TEST_SUITE_P(Packs, Ring, testing::Values(4, 5, 9));
 
 }  // namespace

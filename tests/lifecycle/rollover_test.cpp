@@ -3,13 +3,16 @@
 #include <gmock/gmock.h>
 
 #include <regex>
+#include <thread>
 
 #include "lifecycle/saving.h"
+#include "platform/thread.h"
 #include "search/bitmap_ids.h"
 #include "search/query_parser.h"
 #include "search/view_sets.h"
 #include "store/config.h"
 #include "store/cur_tables.h"
+#include "store/link_table.h"
 #include "store/memory.h"
 #include "store/pack_header.h"
 #include "store/result_sets.h"
@@ -201,6 +204,36 @@ TEST_F(Rollover, TakesNoMoreMemoryWithEveryLapAndPassesEmptyPacks) {
   const uint64_t first = lap();
   EXPECT_EQ(lap(), first);
   EXPECT_EQ(Stories_Of(kAllStoriesId), (Addresses{{2, 0}, {3, 0}}));
+}
+
+TEST_F(Rollover, HandsOnTheTakeChainsAndCutsThemOffOnePackLater) {
+  const auto take = [](const char* key) { return sample::Story{.more = true, .link_key = key}; };
+  In_Child([&] {
+    Open_Database();
+    Roll_Pack({take("old")});
+  });
+  In_Child([&] {
+    Open_Database();
+    const STORYADDR second = Add_Story(take("old"));
+    EXPECT_EQ(Stored_Header(second).ext.ext_prev, (STORYADDR{0, 0}));
+    Roll_Pack({take("new")});
+  });
+  Open_Database();
+  EXPECT_EQ(link_nodes[0].status, kChainTimedOut);
+  EXPECT_EQ(link_nodes[1].status, kChainOpen);
+}
+
+TEST_F(Rollover, WaitsForEvaluationsAndReaders) {
+  Open_Database();
+  for (std::atomic<uint16_t>* count : {&eval_count, &pack_readers}) {
+    *count = 1;
+    const std::jthread other([=] {
+      os::Sleep_Ms(300);
+      *count = 0;
+    });
+    Roll_Pack({});
+    EXPECT_EQ(*count, 0);
+  }
 }
 
 TEST_F(Rollover, SaysWhichTableDoesNotAddUp) {
