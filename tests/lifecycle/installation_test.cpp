@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "intake/skip_lists.h"
+#include "tests/support/child.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -36,8 +37,10 @@ TEST_F(SkipLists, EveryEndedLineIsAnEntry) {
   };
   for (const auto& c : cases) {
     Write_File("skipnum.hdl", c.file);
-    ASSERT_EQ(Load_Skip_Headline(), 0) << c.what;
-    EXPECT_EQ(Entries_Of(skipnum_hdl), c.entries) << c.what;
+    In_Child([&] {
+      ASSERT_EQ(Load_Skip_Headline(), 0) << c.what;
+      EXPECT_EQ(Entries_Of(skipnum_hdl), c.entries) << c.what;
+    });
   }
 }
 

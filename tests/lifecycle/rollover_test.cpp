@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 
-#include <regex>
 #include <thread>
 
 #include "lifecycle/saving.h"
@@ -141,17 +140,17 @@ TEST_F(Rollover, WritesTheBitmapsAndCountsOfUsersAndSets) {
       {"combination", "../cview1.bms", 0, Bitmap(0b010)},
       {"feed mask", "../cview1.bms", 2 * 0x80000, Bitmap(0b110)},
   });
-  EXPECT_THAT(std::regex_replace(output, std::regex("[0-9]+ sec"), "0 sec"),
-              testing::EndsWith("--PACK_ROLLOVER(Convert_All)--  Write Palerts\n"
-                                "Convert_UserBMS[knt_bm=267, knt_gen=516] (0 secs)\n"
-                                "Convert_UserBMS[knt_bm=527, knt_gen=516] (0 secs)\n"
-                                "Convert_UserBMS[knt_bm=532, knt_gen=516] (0 secs)\n"
-                                "Convert_UserBMS[knt_bm=534, knt_gen=516] (0 secs)\n"
-                                "Convert Local Started!\n"
-                                "Rebuild_Gwdict (0 sec)!\n"
-                                "Delete_Gwdict (0 sec)!\n"
-                                "Add_Gwdict (0 sec)!\n"
-                                "Convert_Lword(nl=3/5) [0 sec]!\n"));
+  EXPECT_THAT(output, testing::ContainsRegex(R"(Write Palerts
+Convert_UserBMS\[knt_bm=267, knt_gen=516\] \([0-9]+ secs\)
+Convert_UserBMS\[knt_bm=527, knt_gen=516\] \([0-9]+ secs\)
+Convert_UserBMS\[knt_bm=532, knt_gen=516\] \([0-9]+ secs\)
+Convert_UserBMS\[knt_bm=534, knt_gen=516\] \([0-9]+ secs\)
+Convert Local Started!
+Rebuild_Gwdict \([0-9]+ sec\)!
+Delete_Gwdict \([0-9]+ sec\)!
+Add_Gwdict \([0-9]+ sec\)!
+Convert_Lword\(nl=3/5\) \[[0-9]+ sec\]!
+$)"));
 }
 
 TEST_F(Rollover, LiveSetsFollowTheNewPackButAQuerySetDoesNot) {

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "store/config.h"
 #include "tests/lifecycle/small_ring.h"
@@ -28,13 +27,20 @@ class Statistics : public SmallRingTest {
   }
 };
 
-std::string Without_Times(const std::string& reports) {
-  return std::regex_replace(reports, std::regex("    (0|[1-9]\\d?):\\d\\d:\\d\\d -- [1-9]\\d?/\\d\\d/\\d{4}\n"), "|");
+std::string Without_Times(std::string reports) {
+  for (size_t at = 0; (at = reports.find("DB STATISTICS/", at)) != reports.npos;) {
+    at = reports.find("    ", at);
+    const size_t length = reports.find('\n', at) - at;
+    EXPECT_THAT(reports.substr(at, length),
+                testing::MatchesRegex("    (0|[1-9][0-9]?):[0-9]{2}:[0-9]{2} -- [1-9][0-9]?/[0-9]{2}/[0-9]{4}"));
+    reports.erase(at, length);
+  }
+  return reports;
 }
 
 std::string Heading(const std::string& occasion) {
   return "\n\n\tDB STATISTICS/" + occasion +
-         "|"
+         "\n"
          "pk# txtsize stor dt time subj syms lsym lwrd lbyte gwrd lgdbf cwrd cdbuf stptb\n"
          "=== ======= ==== == ==== ==== ==== ==== ==== ===== ==== ===== ==== ===== =====\n"
          "  1     118    3  1    2    3    2    1    2     7    1     2    2     1     1\n";
