@@ -94,8 +94,9 @@ uint16_t Parse_List_Body(char* text, size_t length, LSTDESC* tables, uint16_t n)
 
   uint16_t loaded = 0;
   for (char* line = text; line < end && loaded < table.number_elements;) {
-    char* line_end = line + std::strcspn(line, "\r\n");
-    if (Is_Data_Line(line, table.fixed_size)) {
+    const bool is_data = Is_Data_Line(line, table.fixed_size);
+    char* line_end = is_data ? line + std::strcspn(line, "\r\n") : std::find_if(line, end, Is_Control);
+    if (is_data) {
       if (n == 0) subjx_keys[loaded] = line;
       table.elements[loaded] = Cut_Data_Line(line, tables, n);
       if (table.elements[loaded].number != 0) ++loaded;
