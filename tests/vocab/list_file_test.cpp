@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <regex>
+#include <string>
+#include <tuple>
 
 #include "services/text.h"
 #include "tests/support/child.h"
@@ -43,8 +44,10 @@ TEST_F(ListFile, LoadsAlikeWithEitherLineEnd) {
   const std::string text =
       "\n; The subjects\n!number_elements= 4\n!fixed_size=5\n!max_var_size=3\n!version=3.1 \n!link=3, 7\n"
       "21030=AERO\n21035=air  and a remark\n\n  16??\?=INTL\n;1234=NO\n!1234=NO\n123=NO\nabcd\n=NO\n42   =ZZ\n";
-  for (const char* line_end : {"\r\n", "\n"}) {
-    Load(std::regex_replace(text, std::regex("\n"), line_end));
+  std::string with_returns;
+  for (const char c : text) with_returns.append(c == '\n', '\r') += c;
+  for (const std::string& form : {with_returns, text}) {
+    Load(form);
     EXPECT_EQ(Loaded(), "21030=AERO:21030 21035=air:21035 16??\?=INTL:16000 42=ZZ:42 ");
     EXPECT_STREQ(tables[0].version, "3.1 ");
     EXPECT_THAT(tables[0].link, ElementsAre(3, 7, 0, 0));
