@@ -51,6 +51,14 @@ int Rebuild_Group(uint16_t pack, uint16_t first_user, const FeedBitmaps& feeds) 
   return 0;
 }
 
+// The header is written at once. The next open sees no change any more, and would show the lost stories to the users
+// of the slot's new feed.
+int Narrow_Pack(uint16_t pack, const uint8_t* stories) {
+  if (Bm_Count(stories) == Bm_Count(pack_hdr[pack]->story_bm)) return 0;
+  Bm_Copy(pack_hdr[pack]->story_bm, stories);
+  return FileWriter(kHeaderFile, kMain).Put(Pack_Header_Region(pack), pack_hdr[pack]).Flush().Result();
+}
+
 // Calls visit(profile, its stories) for the user's profiles that have any in the pack.
 template <typename Visit>
 int For_Each_Alert_Bitmap(uint16_t pack, uint16_t user, Visit visit) {
@@ -95,7 +103,7 @@ int Update_Userbms(uint16_t pack, const uint8_t* changed_users) {
   if (const int rc = Read_Region(All_Bitmaps_Region(kSrcFile, pack), stored)) return rc;
   FeedBitmaps feeds(pack, stored);
   Bm_And(feeds.all, pack_hdr[pack]->story_bm);
-  Bm_Copy(pack_hdr[pack]->story_bm, feeds.all);
+  if (const int rc = Narrow_Pack(pack, feeds.all)) return rc;
   for (uint16_t first_user = 0; first_user < kUsers; first_user += kUsersPerGroup) {
     if (const int rc = Has_New_Mask(first_user, changed_users) ? Rebuild_Group(pack, first_user, feeds) : 0) return rc;
   }

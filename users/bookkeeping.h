@@ -17,7 +17,7 @@ int Update_Feed(uint8_t* changed_feeds);
 uint16_t Find_Changed_Users(const uint8_t* changed_feeds, uint8_t* changed_users);
 
 // Rebuilds a rolled pack's user bitmaps from the shared masks, for every eight users among whom a mask has changed.
-// The stories of cleared feed slots leave the pack's story_bm.
+// The stories of cleared feed slots leave the pack's story_bm, in header.np too.
 int Update_Userbms(uint16_t pack, const uint8_t* changed_users);
 
 // Rebuilds the user's alert bitmap of a rolled pack from his profiles. The count changes in memory only.

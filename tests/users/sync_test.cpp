@@ -172,8 +172,6 @@ TEST_F(Sync, ASlotThatChangesItsFeedLosesItsStories) {
     Expect_In_Every_Pack(kAllStoriesId, 1, nullptr, {0, 2, 3, 5});
     Expect_In_Every_Pack(kAllStoriesId, 3, nullptr, {5});
     Expect_In_Every_Pack(kUserAlertsId, 2, nullptr, {2});
-    // The rolled packs' headers reach the disk with the next checkpoint.
-    EXPECT_EQ(Save_DB(0), 0);
   };
   Expect_Lasting(check);
   Serve([] {
