@@ -11,6 +11,8 @@
 #include "search/pack_search.h"
 #include "search/query_parser.h"
 #include "search/query_sets.h"
+#include "services/text.h"
+#include "store/pack_header.h"
 #include "store/user_maps.h"
 #include "tests/support/database.h"
 #include "tests/support/faults.h"
@@ -189,6 +191,33 @@ TEST_F(Criteria, ARunOfPostingsEndsWhereItIsDamaged) {
     EXPECT_EQ(Search(0), Stories{0});
     Select("SUBJ=(NC=001)");
     EXPECT_EQ(Search(0), (Stories{0, 1}));
+  }
+}
+
+using FullSymbolTable = DatabaseTest;
+
+TEST_F(FullSymbolTable, LeavesSymbolsLocalThatAreFoundAlsoOnceTheyHaveBecomeGlobal) {
+  constexpr int kPerStory = 20;
+  const auto ticker = [](int n) { return Format("%c%c%c", 'A' + n / 676, 'A' + n / 26 % 26, 'A' + n % 26); };
+  const auto roll_pack = [&](int first, int end) {
+    for (int n = first; n < end;) {
+      sample::Story story;
+      while (story.tickers.size() < kPerStory) story.tickers.push_back(ticker(n++));
+      Add_Story(story);
+    }
+    ASSERT_EQ(Pack_Rollover(), 0);
+  };
+  Create_Database();
+  Open_Database();
+  // The table has 6144 slots. The first thousand are free again when the last of these packs is rolled.
+  for (int i = 0; i < 9; ++i) roll_pack(i < 5 ? 0 : 1000, std::min(i + 1, 7) * 1000);
+  ASSERT_EQ(pack_hdr[2]->lsym, 7000 - 6144);
+  ASSERT_EQ(pack_hdr[0]->lsym, 0);
+
+  for (int n = 1000; n < 7000; n += 7) {
+    const uint16_t story = (n - 1000) / kPerStory;
+    ASSERT_EQ(Find(Format("SYM=(%s)", ticker(n).c_str())),
+              (std::vector<STORYADDR>{{2, story}, {3, story}, {0, story}}));
   }
 }
 
