@@ -22,9 +22,20 @@ bool Is_Owners(uint16_t slot, uint16_t owner) {
 
 // True with the set's mutex held.
 bool Lock_Own_Set(uint16_t slot, uint16_t owner) {
-  if (!Is_Owners(slot, owner)) return false;
-  os::Request_Mutex(qset_tab[slot].mtx);
-  if (Is_Owners(slot, owner)) return true;
+  while (Is_Owners(slot, owner)) {
+    const HMTX mutex = qset_tab[slot].mtx;
+    os::Request_Mutex(mutex);
+    // The slot may have gone to a set of another chain meanwhile. That shows in its mutex before it shows in its owner.
+    if (Is_Owners(slot, owner) && qset_tab[slot].mtx == mutex) return true;
+    ReleaseMutexSem(mutex);
+  }
+  return false;
+}
+
+// For a set whose mutex was let go in between: the slot may hold another by now.
+bool Lock_Same_Set(uint16_t slot, uint16_t owner, uint32_t serial) {
+  if (!Lock_Own_Set(slot, owner)) return false;
+  if (qset_tab[slot].serial == serial) return true;
   ReleaseMutexSem(qset_tab[slot].mtx);
   return false;
 }
@@ -37,11 +48,9 @@ void Free_Slot(uint16_t slot, uint16_t owner) {
   Orphan_Dependent_Qsets(kQsetIds.Id(slot));
 }
 
-// For a set whose mutex was let go in between: the slot may hold another by now.
 void Free_Same_Set(uint16_t slot, uint16_t owner, uint32_t serial) {
   MutexGuard table_lock(qset_mutex);
-  if (MutexGuard lock(qset_tab[slot].mtx); !Is_Same_Set(qset_tab[slot], owner, serial)) return;
-  Free_Slot(slot, owner);
+  if (qset_tab[slot].serial == serial) Free_Slot(slot, owner);
 }
 
 // The functions from here to the end of the namespace require the set's mutex.
@@ -114,8 +123,10 @@ int Create_Qset(const QUERYREC* q, uint16_t owner, uint16_t base, const uint8_t*
   if (slot == kQuerySets) return kErrNoRoom;
 
   QSETREC& set = qset_tab[slot];
-  MutexGuard lock(set.mtx);
+  const HMTX mutex = kQsetIds.Has(base) ? qset_tab[kQsetIds.Index(base)].mtx.load() : set.slot_mtx;
+  MutexGuard lock(mutex);
   if (const int rc = Write_Query_Record(q, slot)) return rc;
+  set.mtx = mutex;
   ++set.serial;
   set.state = kNewerHalfToDo;
   set.pack = cur_pack;
@@ -270,13 +281,9 @@ void Qset_Gate(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t base,
     // The runs that fill the gate may be waiting for this very set, as their base.
     ReleaseMutexSem(set.mtx);
     os::Sleep_Ms(kGatePollMs);
-    os::Request_Mutex(set.mtx);
+    if (!Lock_Same_Set(slot, owner, serial)) return;
   }
-  if (Is_Same_Set(set, owner, serial)) {
-    Eval_Qset(q, start, owner, base, slot, nullptr);
-  } else {
-    ReleaseMutexSem(set.mtx);
-  }
+  Eval_Qset(q, start, owner, base, slot, nullptr);
   MutexGuard lock(eval_count_mtx);
   --eval_count;
 }
@@ -290,9 +297,6 @@ void Start_Qset_Worker(const QUERYREC* q, uint16_t start, uint16_t owner, uint16
 void Qset_Worker(QSETARGS* job) {
   const std::unique_ptr<QSETARGS> owned(job);
   RingReader ring;
-  QSETREC& set = qset_tab[job->slot];
-  os::Request_Mutex(set.mtx);
-  if (Is_Same_Set(set, job->owner, job->serial))
-    return Qset_Gate(&job->query, job->start, job->owner, job->base, job->slot);
-  ReleaseMutexSem(set.mtx);
+  if (Lock_Same_Set(job->slot, job->owner, job->serial))
+    Qset_Gate(&job->query, job->start, job->owner, job->base, job->slot);
 }

@@ -11,11 +11,6 @@
 // *total is the sum of the known counts. Answers the packs with stories, known or estimated; 0 when none is known.
 uint16_t Estimate_Hits(BMSUM* est, uint32_t* total);
 
-// Whether the slot still holds the set that a worker was started for. Requires the set's mutex.
-inline bool Is_Same_Set(const ResultSet& set, uint16_t owner, uint32_t serial) {
-  return set.owner == owner && owner != kNoOwner && set.serial == serial;
-}
-
 // Runs kBody on a thread of its own with a copy of the job, which it deletes. When no thread can be had, nothing runs:
 // the packs are then computed as they are read.
 template <auto kBody, typename Job>

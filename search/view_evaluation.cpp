@@ -157,5 +157,6 @@ void Run_View_Job(ViewKind kind, SETJOB* job) {
   RingReader ring;
   ResultSet& set = View_Set(kind, job->slot);
   MutexGuard lock(set.mtx);
-  if (Is_Same_Set(set, job->owner, job->serial)) Compute_Rolled_Packs(kind, job->slot, job->npacks);
+  const bool is_same_set = set.owner != kNoOwner && set.owner == job->owner && set.serial == job->serial;
+  if (is_same_set) Compute_Rolled_Packs(kind, job->slot, job->npacks);
 }

@@ -3,7 +3,7 @@
 //   1. the ring lock                     shared by every reader, exclusive for the rollover
 //   2. cset_mutex or fset_mutex          a table of result sets
 //   3. qset_mutex
-//   4. the mutex of a query set, then that of its base, and so on down to a combination or feed-mask set
+//   4. the mutex of one chain of query sets, then that of the combination or feed-mask set at its bottom
 //   5. rollover_gate
 //   6. hLinkSem or new_pack_mtx
 //   7. cur_pack_mtx

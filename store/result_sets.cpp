@@ -19,7 +19,9 @@ int Alloc_Table(Record*& table, uint16_t slots, uint32_t booked_bytes) {
   mem_alloc += slots * booked_bytes;
   for (uint16_t slot = 0; slot < slots; ++slot) {
     table[slot].sums = rows + slot * num_packs;
-    if (!Create_Mutex(&table[slot].mtx)) return Fail_With(kErrSemaphore);
+    HMTX mutex;
+    if (!Create_Mutex(&mutex)) return Fail_With(kErrSemaphore);
+    table[slot].mtx = mutex;
   }
   return 0;
 }
@@ -29,6 +31,7 @@ int Alloc_Table(Record*& table, uint16_t slots, uint32_t booked_bytes) {
 int Alloc_Result_Sets() {
   if (!Create_Mutex(&cset_mutex) || !Create_Mutex(&fset_mutex)) return Fail_With(kErrSemaphore);
   if (const int rc = Alloc_Table(qset_tab, kQuerySets, kQsetBookedBytes)) return rc;
+  for (uint16_t slot = 0; slot < kQuerySets; ++slot) qset_tab[slot].slot_mtx = qset_tab[slot].mtx;
   if (const int rc = Alloc_Table(cset_tab, kViewSets, kCsetBookedBytes)) return rc;
   return Alloc_Table(fset_tab, kViewSets, kFsetBookedBytes);
 }

@@ -14,7 +14,7 @@ constexpr uint16_t kNotComputed = 0xFFFF;
 
 // What every set has. Its mutex guards the whole record; the atomic fields may also be looked at without it.
 struct ResultSet {
-  HMTX mtx = 0;
+  std::atomic<HMTX> mtx = 0;
   std::atomic<uint16_t> owner = kNoOwner;
   uint32_t serial = 0;    // grows with every creation, so that a late worker can tell the slot's next set from its own
   BMSUM* sums = nullptr;  // a count row (store/count_rows.h)
@@ -39,7 +39,10 @@ struct FSETREC : ResultSet {
 
 enum QsetState : uint8_t { kNewerHalfToDo = 0, kRestToDo = 1, kQsetComplete = 2 };
 
+// A set over another query set takes that one's mutex for its own, so a chain has one. With a mutex each, their order
+// would turn round whenever a slot is used again.
 struct QSETREC : ResultSet {
+  HMTX slot_mtx = 0;               // the mutex of a set that begins a chain
   uint16_t pack = 0;               // the current one when the set was created
   std::atomic<uint16_t> base = 0;  // the bitmap id that it narrows
   uint8_t state = kNewerHalfToDo;
