@@ -16,11 +16,11 @@ need() {
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build DIRECTORY [CMAKE OPTION...]
+# build DIRECTORY [CMAKE OPTION...]: builds everything, or what the array `targets` names.
 build() {
   need g++ make cmake
   cmake -S . -B "$1" -DNEWSDB_WERROR=ON --log-level=WARNING "${@:2}"
-  cmake --build "$1" --parallel "$(nproc)" -- --no-print-directory --silent
+  cmake --build "$1" --target "${targets[@]:-all}" --parallel "$(nproc)" -- --no-print-directory --silent
 }
 
 # enter_scratch DIRECTORY: moves there, out of reach of the settings and shared segments of a real installation.
