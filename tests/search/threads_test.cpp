@@ -15,8 +15,6 @@
 #include "search/time_lookup.h"
 #include "search/view_sets.h"
 #include "store/cur_tables.h"
-#include "store/errors.h"
-#include "store/locks.h"
 #include "store/story_text.h"
 #include "tests/search/numbered_stories.h"
 #include "tools/sample/installation.h"
@@ -48,6 +46,8 @@ sample::Story Busy_Story(unsigned n) {
   if (In_Profile_1(n)) story.body += sample::Word_At(kCoreRank) + "\r\n";
   for (unsigned i = 0; i < 6; ++i) story.body += sample::Word_At(30'000 + n / 2 + 9 * i) + "\r\n";
   story.tickers.push_back({'Q', char('A' + n / 40), char('A' + n % 5)});
+  story.link_key = "takes";
+  story.more = n / 6 % 3 < 2;
   return story;
 }
 
@@ -160,6 +160,9 @@ class Searcher {
         {"KEY=(" + sample::Word_At(kCoreRank) + ")", In_Profile_1},
         {"SYM=(XYZ)", Has_Zebra},
         {"SUBJ=(COAL)", Has_Zebra},
+        {"SUBJ=(SRC=05)", [](unsigned n) { return In_Slots(n, 0b10); }},
+        {"SUBJ=(NC=999)", std::not_fn(Any_Story)},
+        {"SUBJ=(NL=999)", std::not_fn(Any_Story)},
         {"DATE=(19950303-19950309)", [](unsigned n) { return n >= 50 && n < 225; }}};
     auto [text, matches] = random_.One_Of(queries);
     *narrowed = {kNone, [filter = base.filter, matches](unsigned n) { return filter(n) && matches(n); }};
@@ -199,7 +202,7 @@ class Searcher {
     uint16_t story, rank;
     BMSUM sum;
     const int listed =
-        List_Bitmap_Headers(user_, kAllStoriesId, pack, kNone / 16, 1, kBackward, &header, &story, &rank, &sum);
+        List_Bitmap_Headers(user_, kAllStoriesId, pack, kStoriesPerPack, 1, kBackward, &header, &story, &rank, &sum);
     EXPECT_GE(listed, 0);
     if (listed <= 0) return;
     const unsigned n = header.story_key / 2048;
@@ -212,11 +215,13 @@ class Searcher {
     uint16_t length;
     const int text_rc = Get_Story_Text(pack, story, &text, &length);
     std::free(text);
+    const int header_rc = Get_Story_Header(pack, story, &header, 1);
     const bool may_have_gone = (steps_done.Read() + 1) / kStepsPerTurn >= n / kStoriesPerPack + num_packs;
     if (may_have_gone) return;
     EXPECT_EQ(by_name, story);
     EXPECT_EQ(by_time[0], (STORYADDR{pack, story}));
     EXPECT_GT(text_rc, 0);
+    EXPECT_EQ(header_rc, 0);
   }
 
   const uint16_t user_;
