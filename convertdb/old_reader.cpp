@@ -108,10 +108,12 @@ void Open_Old_Pack(uint16_t pack) {
     header = {};
     return;
   }
-  if (header.stor > kOldPackStories)
+  if (header.stor > kOldPackStories) {
     Abort_Conversion(Format("Invalid story count (%u) in old pack %u", header.stor, pack));
-  if (header.nseg > kOldSegments)
+  }
+  if (header.nseg > kOldSegments) {
     Abort_Conversion(Format("Invalid segment count (%u) in old pack %u", header.nseg, pack));
+  }
   Read_Old_Nameindx(pack);
   Read_Old_Mapoffset(pack);
 }

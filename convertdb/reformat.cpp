@@ -113,8 +113,9 @@ int Make_Stybuf(uint16_t old_story) {
   LineBuffer buffer;
   for (const char* rest = text + headline.size(); const size_t length = Get_Story_Line(&rest, buffer);) {
     const string_view line(buffer, length);
-    if (!(page.Take(line) || tickers.Take(line) || subjects.Take(line) || line.starts_with(":INTCKR:")))
+    if (!(page.Take(line) || tickers.Take(line) || subjects.Take(line) || line.starts_with(":INTCKR:"))) {
       assembly.Add(line);
+    }
   }
   header.body_len = assembly.Next_Offset() - header.body_off;
   assembly.Add_Nul();

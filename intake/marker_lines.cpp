@@ -35,8 +35,9 @@ bool Is_Dateline(string_view line) {
                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC", "INX"};
   if (line.size() < 8 || !Is_One_Of(Cur_Feed, 4, 8, 11, 24, 40, 52, 53)) return false;
   const string_view month = line.substr(0, 3), day = line.substr(3);
-  if (Begins_Like(day, "##"))
+  if (Begins_Like(day, "##")) {
     return std::ranges::any_of(kMonths, [&](string_view name) { return Equal_No_Case(month, name); });
+  }
   const bool has_day =
       Begins_Like(day, "#") || Begins_Like(day, " ----") || Begins_Like(day, "  #") || Begins_Like(day, " ##");
   return has_day && std::ranges::count(kMonths, month) > 0;

@@ -52,8 +52,9 @@ void Classify_Story(const Story_Header& header) {
   const int headline_class = Classify_Headline(header.headline);
   if (headline_class == kFirstLineOnly) no_scan = 1;
   if (headline_class == kWithoutNumbers) story_class = kAnyDigit;
-  if (story_class == kNoNumberTest && !no_scan && Matches_Profile_Of_User_0(header))
+  if (story_class == kNoNumberTest && !no_scan && Matches_Profile_Of_User_0(header)) {
     story_class = kDigitsWithoutCapitals;
+  }
 }
 
 void Prepare_Optional_Lines(Story& story) {

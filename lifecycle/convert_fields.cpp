@@ -57,8 +57,9 @@ void Convert_Name() {
 
   uint16_t days = 0;
   for (uint16_t i = 0; i < hdr.stor; ++i) {
-    if (i + 1 == hdr.stor || Day_Rank(name_rec_buf[i + 1]) != Day_Rank(name_rec_buf[i]))
+    if (i + 1 == hdr.stor || Day_Rank(name_rec_buf[i + 1]) != Day_Rank(name_rec_buf[i])) {
       hdr.day_tab[days++].last_name = i;
+    }
   }
   if (days == hdr.ndays) return;
   Log_Error("Inconsistency in Convert_Name");

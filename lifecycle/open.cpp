@@ -57,8 +57,9 @@ int Start_Mirror() {
   PACKHDR marked = *cur_pack_hdr;
   marked.in_save = 1;
   db_errno = Open_Bkup_Pack();
-  if (db_errno == 0)
+  if (db_errno == 0) {
     db_errno = FileWriter(kHeaderFile, kBackup).Put(Pack_Header_Region(cur_pack), &marked).Flush().Result();
+  }
   return db_errno == 0 ? 0 : kErrFailure;
 }
 

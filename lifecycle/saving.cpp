@@ -18,8 +18,9 @@ constexpr uint16_t kCheckpointSavers = kCdictSaver + 1;
 
 int Ask_For_Copies(int rc, std::initializer_list<uint16_t> files) {
   for (const uint16_t file : files) {
-    if (rc != 0)
+    if (rc != 0) {
       Log_Error_Nolock(Format("Please copy the file %s from data to backup directory!\n", db_file_names[file]).c_str());
+    }
   }
   return rc;
 }

@@ -93,8 +93,9 @@ uint16_t Find_Feed(string_view name) {
 bool Parse_Density(string_view content, QUERYREC* q) {
   const bool is_nc = content.starts_with("NC=");
   const uint16_t threshold = Leading_Number(content.data() + 3);
-  if (threshold == 0 || q->flags & kSubjClauseCriteria & ~kDensityCriterion || (is_nc ? q->lo1 : q->hi1) != 0)
+  if (threshold == 0 || q->flags & kSubjClauseCriteria & ~kDensityCriterion || (is_nc ? q->lo1 : q->hi1) != 0) {
     return false;
+  }
   if (is_nc) {
     q->lo1 = threshold;
   } else {

@@ -297,6 +297,7 @@ void Start_Qset_Worker(const QUERYREC* q, uint16_t start, uint16_t owner, uint16
 void Qset_Worker(QSETARGS* job) {
   const std::unique_ptr<QSETARGS> owned(job);
   RingReader ring;
-  if (Lock_Same_Set(job->slot, job->owner, job->serial))
+  if (Lock_Same_Set(job->slot, job->owner, job->serial)) {
     Qset_Gate(&job->query, job->start, job->owner, job->base, job->slot);
+  }
 }

@@ -235,7 +235,8 @@ void Free_Link_Chain(uint16_t rec) {
 
 std::vector<STORYADDR> Takes_Of(uint16_t rec) {
   std::vector<STORYADDR> takes;
-  if (Is_Chain_Head(rec))
+  if (Is_Chain_Head(rec)) {
     For_Each_Take(rec, [&](uint16_t r, uint16_t item) { takes.push_back(link_nodes[r].items[item]); });
+  }
   return takes;
 }

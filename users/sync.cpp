@@ -24,8 +24,9 @@ void For_Each_Rolled_Pack(Visit visit) {
 
 void Rebuild_Users(const uint8_t* changed_users) {
   For_Each_Rolled_Pack([&](uint16_t pack) {
-    if (const int rc = Update_Userbms(pack, changed_users))
+    if (const int rc = Update_Userbms(pack, changed_users)) {
       Warn(Format("Update_Userbms(packid=%u) failed <rc=%d>", pack, rc));
+    }
   });
   std::copy_n(user_bmf, kUsers, UserBMF);
   int rc;
@@ -60,8 +61,9 @@ void Hand_Over_Profile(uint16_t profile, uint16_t new_owner, uint8_t* losers) {
 
 void Rebuild_Alerts(uint16_t user) {
   For_Each_Rolled_Pack([=](uint16_t pack) {
-    if (const int rc = GenAPrfBMS(pack, user))
+    if (const int rc = GenAPrfBMS(pack, user)) {
       Warn(Format("GenAPrfBMS(user=%u,packid=%u) failed (rc=%d)", user, pack, rc));
+    }
   });
   if (const int rc = Fwrite_Aprfknt(user)) Warn(Format("Fwrite_Aprfknt(userid=%u) Failed <rc=%d>", user, rc));
 }
@@ -70,8 +72,9 @@ int Sync_Profiles() {
   if (std::equal(ProfileMap, ProfileMap + kProfiles, user_bmpid)) return 0;
   UserSet losers = {};
   for (uint16_t profile = 0; profile < kProfiles; ++profile) {
-    if (const uint16_t owner = user_bmpid[profile]; owner != ProfileMap[profile])
+    if (const uint16_t owner = user_bmpid[profile]; owner != ProfileMap[profile]) {
       Hand_Over_Profile(profile, owner, losers);
+    }
   }
 
   std::printf("Synchronizing User Profiles\n");

@@ -106,8 +106,9 @@ uint16_t GetPrfBmpid(uint16_t count, uint16_t users, uint16_t profiles, os::File
   PRFTABLE* tables = Seg_Array<PRFTABLE>(profiles, 0, count);
   if (!entries || !tables) return os::kInvalidAddress;
   for (uint16_t user = 0; user < count; ++user) {
-    if (const os::Status rc = Read_Profiles(user_prf, index.user[user].offset, &entries[user], &tables[user]))
+    if (const os::Status rc = Read_Profiles(user_prf, index.user[user].offset, &entries[user], &tables[user])) {
       return rc;
+    }
   }
   return os::kOk;
 }

@@ -23,8 +23,9 @@ void Parse_Links(char* text, LSTDESC* table) {
   char* number;
   if (!Find_Key(text, "!link=", &number)) return;
   Cut_At_Ctrl(number);
-  for (size_t i = 0; i < kListLinks && *number; ++i, number = Next_Number(number))
+  for (size_t i = 0; i < kListLinks && *number; ++i, number = Next_Number(number)) {
     table->link[i] = Leading_Number(number);
+  }
 }
 
 bool Is_Data_Line(const char* line, size_t column) {
@@ -104,8 +105,9 @@ uint16_t Parse_List_Body(char* text, size_t length, LSTDESC* tables, uint16_t n)
     line = line_end == end ? end : Skip_Spaces(line_end + 1);
   }
 
-  if (loaded != table.number_elements)
+  if (loaded != table.number_elements) {
     std::printf("For %u founded %u should be %u\n", n, loaded, table.number_elements);
+  }
   table.number_elements = loaded;
   if (n != 0) {
     std::stable_sort(table.elements, table.elements + loaded,

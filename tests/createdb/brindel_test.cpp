@@ -83,8 +83,9 @@ class Brindel : public ScratchTest {
 
   // The run fails and changes no file.
   std::string Refusal(const std::vector<std::string>& arguments, const std::string& input) {
-    for (const auto& file : Inventory())
+    for (const auto& file : Inventory()) {
       fs::last_write_time(file.first, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     const auto before = Inventory();
     const std::string output = Create(arguments, input, kFailed);
     EXPECT_TRUE(Inventory() == before) << output;

@@ -71,8 +71,9 @@ TEST_F(FieldPostings, ReadATickerByTheRulesOfItsWire) {
 TEST_F(FieldPostings, NumberASymbolLocallyUntilTheDictionaryKnowsIt) {
   const auto postings = [] {
     std::vector<std::pair<int, int>> all;
-    for (const SYMREF posting : std::span(cur_sym_refs, cur_pack_hdr->syms))
+    for (const SYMREF posting : std::span(cur_sym_refs, cur_pack_hdr->syms)) {
       all.emplace_back(posting.sym, posting.story);
+    }
     return all;
   };
   Add_Story({.tickers = {"IBM", "GM"}});

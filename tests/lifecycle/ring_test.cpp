@@ -25,8 +25,9 @@ class Ring : public SmallRingTest, public testing::WithParamInterface<int> {
     Create_Database(packs_);
     max_pack_stories = kPerPack;
     keep_numbers = 1;
-    for (int i = 0; i < int(stories_.size()); ++i)
+    for (int i = 0; i < int(stories_.size()); ++i) {
       stories_[i].headline = Shared(i) + ' ' + Unique(i) + ' ' + stories_[i].headline;
+    }
   }
 
   // A word that becomes a global one, and one that stays local.

@@ -9,8 +9,10 @@
 
 void SmallRingTest::Create_Small_Ring(uint16_t packs) {
   std::filesystem::remove_all("data");
-  for (const char* file : {"config.np", "query0.bms", "query1.bms", "query.dat", "cview0.bms", "cview1.bms", "DB.LOG"})
+  for (const char* file :
+       {"config.np", "query0.bms", "query1.bms", "query.dat", "cview0.bms", "cview1.bms", "DB.LOG"}) {
     std::filesystem::remove(file);
+  }
   Create_Database(packs);
   Numbers head{4, 8680, 8680 * 5, 0};
   std::string text;

@@ -183,8 +183,9 @@ TEST_F(Criteria, ARunOfPostingsEndsWhereItIsDamaged) {
   // The first posting of each word, in story 0, stands in its head.
   for (const auto& [second, third] : {std::pair<uint16_t, uint16_t>{1, 0}, {1, 8192}, {1, 0xFFFF}}) {
     SCOPED_TRACE(third);
-    for (const int block : {0, 1})
+    for (const int block : {0, 1}) {
       Patch_File("data/cdict.np", 0x10F40 + 32 * block, Bytes_Of(std::array{second, third}));
+    }
     Select("KEY=(wheat)");
     EXPECT_EQ(Search(0), (Stories{0, 1}));
     Select(R"(KEY=("wheat export"))");

@@ -101,8 +101,9 @@ std::vector<STORYADDR> NumberedStoriesTest::Expected(uint16_t user, const StoryF
   for (unsigned n = 0; n < added_; ++n) {
     const unsigned turn = n / kStoriesPerPack;
     const bool is_in_ring = turn + num_packs > (added_ - 1) / kStoriesPerPack;
-    if (is_in_ring && In_Slots(n, sample::kUserFeeds[user]) && filter(n))
+    if (is_in_ring && In_Slots(n, sample::kUserFeeds[user]) && filter(n)) {
       stories.push_back({uint16_t(turn % num_packs), uint16_t(n % kStoriesPerPack)});
+    }
   }
   return stories;
 }

@@ -233,8 +233,9 @@ TEST_F(SetThreads, SearchesStayRightWhileStoriesArriveAndPacksRollOver) {
   HDR_RING = 8;
   Open_With(0);
   std::vector<std::jthread> threads;
-  for (uint32_t seed = 0; const uint16_t user : {1, 1, 2, 3})
+  for (uint32_t seed = 0; const uint16_t user : {1, 1, 2, 3}) {
     threads.emplace_back(&Searcher::Run, Searcher(user, ++seed));
+  }
   Add_And_Roll_Over();
 }
 

@@ -41,8 +41,9 @@ TEST_F(StoryText, IsFoundInTheBufferInTheFileAndInAnOlderPack) {
   }
   ASSERT_EQ(txt_flushed_stor, 4);
   for (int turn = 0; turn < 2; ++turn, Move_On()) {
-    for (uint16_t story = 0; story < 6; ++story)
+    for (uint16_t story = 0; story < 6; ++story) {
       EXPECT_TRUE(Stored_Record({5, story}) == Record_Of(stories[story])) << story;
+    }
     uint16_t slots[5];
     ASSERT_EQ(Read_Pack_Slots(5, 1, slots, 5), 0);
     EXPECT_EQ(std::vector(slots, slots + 5), (std::vector<uint16_t>{63488, 0, 7, 63007, 2471}));

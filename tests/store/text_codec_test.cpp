@@ -134,8 +134,9 @@ TEST(TextCodec, CodesTextsThatEndAroundEveryWideningAndClearCode) {
   ASSERT_EQ(whole.clears.size(), 1u);
   for (const auto& marks : {whole.widenings, whole.clears}) {
     for (const size_t mark : marks) {
-      for (size_t length = mark - 10; length <= mark + 3; ++length)
+      for (size_t length = mark - 10; length <= mark + 3; ++length) {
         EXPECT_TRUE(Expect_Round_Trip(text.substr(0, length)));
+      }
     }
   }
 }
