@@ -13,11 +13,18 @@
 
 namespace {
 
+// The orders of the rolled form. Entries with the same key stand in the order of their stories.
+bool Cmp_NameGroup(DayEntry a, DayEntry b) { return a.day < b.day; }
+bool Cmp_NameRef(NAMEREC a, NAMEREC b) { return a.key != b.key ? a.key < b.key : a.story < b.story; }
+bool Cmp_SymRef(SYMREF a, SYMREF b) { return a.sym != b.sym ? a.sym < b.sym : a.story < b.story; }
+bool Cmp_SubjRef(SUBJREF a, SUBJREF b) { return a.code != b.code ? a.code < b.code : a.story < b.story; }
+bool Cmp_Gsym(uint32_t a, uint32_t b) { return a < b; }
+
 // Sorts the day table, and leaves the new place of each entry in `rank`.
 void Sort_Days(PACKHDR& hdr, uint8_t* rank) {
   uint16_t days[kPackDays];
   for (uint16_t i = 0; i < hdr.ndays; ++i) days[i] = hdr.day_tab[i].day;
-  std::ranges::sort(hdr.day_tab, hdr.day_tab + hdr.ndays, {}, &DayEntry::day);
+  std::sort(hdr.day_tab, hdr.day_tab + hdr.ndays, Cmp_NameGroup);
   for (uint16_t i = 0; i < hdr.ndays; ++i) {
     rank[i] = std::ranges::find(hdr.day_tab, days[i], &DayEntry::day) - hdr.day_tab;
   }
@@ -30,12 +37,11 @@ uint8_t Day_Rank(NAMEREC record) {
   return rank;
 }
 
-// By key and then story, into the read buffer.
-template <typename Posting, typename PackSamples>
+// Into the read buffer.
+template <auto kOrder, typename Posting, typename PackSamples>
 void Sort_Postings(const Posting* postings, uint16_t count, Posting* sorted, PackSamples* samples) {
   std::copy_n(postings, count, sorted);
-  std::ranges::sort(sorted, sorted + count, {},
-                    [](Posting posting) { return int64_t{Key_Of(posting)} * kPackStories + posting.story; });
+  std::sort(sorted, sorted + count, kOrder);
   samples->Take(sorted, count);
 }
 
@@ -52,8 +58,7 @@ void Convert_Name() {
     cur_name_idx[story] = Make_Ref32(feed, seq, rank[cur_story_day[story]]);
     name_rec_buf[story] = {cur_name_idx[story], story};
   }
-  std::ranges::sort(name_rec_buf, name_rec_buf + hdr.stor, {},
-                    [](NAMEREC r) { return uint64_t{r.key} * kPackStories + r.story; });
+  std::sort(name_rec_buf, name_rec_buf + hdr.stor, Cmp_NameRef);
 
   uint16_t days = 0;
   for (uint16_t i = 0; i < hdr.stor; ++i) {
@@ -75,7 +80,7 @@ int16_t Convert_Sym() {
   for (SYMREF& posting : std::span(cur_sym_refs, cur_pack_hdr->syms)) {
     if (posting.sym < 0) posting.sym = map[~posting.sym];
   }
-  Sort_Postings(cur_sym_refs, cur_pack_hdr->syms, sym_ref_buf, &sym_samples[cur_pack]);
+  Sort_Postings<Cmp_SymRef>(cur_sym_refs, cur_pack_hdr->syms, sym_ref_buf, &sym_samples[cur_pack]);
   return 0;
 }
 
@@ -108,7 +113,7 @@ int16_t Map_Local_Sym(int16_t* map) {
   const int16_t still_local = cur_pack_hdr->lsym - merged;
   if (still_local == 0) std::fill_n(codes, kLocalSyms, 0);
   std::copy_n(cur_lsym_keys + merged, still_local, codes);
-  std::sort(codes, codes + still_local);
+  std::sort(codes, codes + still_local, Cmp_Gsym);
   for (uint16_t i = merged; i < cur_pack_hdr->lsym; ++i) {
     map[i] = ~(std::lower_bound(codes, codes + still_local, cur_lsym_keys[i]) - codes);
   }
@@ -120,7 +125,7 @@ int16_t Convert_Subj() {
   for (const SUBJREF posting : std::span(cur_subj_refs, cur_pack_hdr->subj)) {
     Mark_Present(gdict.gsubj_rows, gdict.gsubj_npk, posting.code);
   }
-  Sort_Postings(cur_subj_refs, cur_pack_hdr->subj, subj_ref_buf, &subj_samples[cur_pack]);
+  Sort_Postings<Cmp_SubjRef>(cur_subj_refs, cur_pack_hdr->subj, subj_ref_buf, &subj_samples[cur_pack]);
   return 0;
 }
 
