@@ -20,7 +20,7 @@
 #include "store/pack_header.h"
 #include "store/story_text.h"
 #include "store/text_codec.h"
-#include "tests/faults/small_ring.h"
+#include "tests/faults/ring_contents.h"
 #include "tests/faults/snapshot.h"
 #include "tests/faults/trials.h"
 #include "tools/sample/old_database.h"
@@ -179,7 +179,7 @@ void Work_Like_A_Server(std::span<const sample::Story> stories) {
   Read_Everything(stories);
 }
 
-class DamageTest : public SmallRingTest {
+class DamageTest : public MarkedRingTest {
  protected:
   DamageTest() {
     // Some come in takes, so that the link table has something to lose.

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "store/pack_header.h"
-#include "tests/faults/small_ring.h"
+#include "tests/faults/ring_contents.h"
 #include "tests/faults/snapshot.h"
 #include "tests/faults/trials.h"
 #include "tools/sample/old_database.h"
@@ -63,6 +63,17 @@ const Sweep kSweeps[] = {
     {"StatisticsFail", {.ops = {kOpen, kWrite}, .path_part = "NP_STAT", .effect = Fault::kFailFromThenOn}, 0},
 };
 INSTANTIATE_TEST_SUITE_P(, ConversionFaultTest, testing::ValuesIn(kSweeps), kRowName);
+
+using ConversionLimitTest = DatabaseTest;
+
+TEST_F(ConversionLimitTest, AStoryThatAnEmptyPackRefusesEndsTheRun) {
+  Create_Database();
+  sample::Write_Old_Database("old", Marked_Stories(1));
+  Arm_Programs({.ops = {kWrite}, .path_part = "/data/", .nth = 0}, 0);
+  const Outcome run = Run_Program({FAULTY_CORVANE, "old"});
+  EXPECT_EQ(run.exit_code, kExitFailed);
+  EXPECT_THAT(run.output, AllOf(HasSubstr("Process_Story failed <rc=-6>"), Not(HasSubstr("PackRollover Begins"))));
+}
 
 using CreationFaultTest = ScratchTest;
 

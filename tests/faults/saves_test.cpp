@@ -10,7 +10,7 @@
 #include "store/file_io.h"
 #include "store/locks.h"
 #include "store/pack_header.h"
-#include "tests/faults/small_ring.h"
+#include "tests/faults/ring_contents.h"
 #include "tests/faults/snapshot.h"
 #include "tests/faults/trials.h"
 
@@ -52,7 +52,7 @@ void Expect_No_Lock_Held() {
   }).join();
 }
 
-class SaveFaultTest : public SmallRingTest, public testing::WithParamInterface<Sweep> {
+class SaveFaultTest : public MarkedRingTest, public testing::WithParamInterface<Sweep> {
  protected:
   void SetUp() override {
     Create_Ring(save_.packs, First(before_ + kSavedBefore));

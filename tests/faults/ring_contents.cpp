@@ -1,4 +1,4 @@
-#include "tests/faults/small_ring.h"
+#include "tests/faults/ring_contents.h"
 
 #include <algorithm>
 #include <functional>
@@ -88,7 +88,7 @@ void Expect_Contents(const RingContents& contents) {
   Expect_Answers(contents);
 }
 
-void SmallRingTest::Create_Ring(uint16_t packs, std::span<const Story> stories) {
+void MarkedRingTest::Create_Ring(uint16_t packs, std::span<const Story> stories) {
   max_pack_stories = kSmallPack;
   Create_Database(packs);
   In_Child([&] {

@@ -23,7 +23,7 @@ RingContents Contents_After(std::span<const sample::Story> stories, uint16_t pac
 // Reads every story of the open database, and holds its answers against a scan of the texts.
 void Expect_Contents(const RingContents& contents);
 
-class SmallRingTest : public DatabaseTest {
+class MarkedRingTest : public DatabaseTest {
  protected:
   // Creates the database, adds the stories and takes a checkpoint.
   void Create_Ring(uint16_t packs, std::span<const sample::Story> stories);
