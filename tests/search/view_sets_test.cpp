@@ -23,15 +23,19 @@ struct Kind {
   decltype(&Delete_Cset) remove;
   decltype(&Delete_Owner_Csets) remove_all;
   const char* source_file;
+  decltype(&Eval_Cset_Pack) eval_pack;
+  decltype(&Start_Cset_Worker) start_worker;
+  decltype(&Estimate_Cset_Hits) estimate;
 };
-const Kind kKinds[] = {
-    {"Combination", kCsetIds,
-     [](uint16_t owner) {
-       return New_Cset(owner, {0}, {0, 0, 0, 1});
-     },
-     [](unsigned n) { return !In_Profile_0(n); }, Eval_Cset_All, Delete_Cset, Delete_Owner_Csets, "/alert0"},
-    {"FeedMask", kFsetIds, [](uint16_t owner) { return New_Fset(owner, 0b101000); },
-     [](unsigned n) { return In_Slots(n, 0b101000); }, Eval_Fset_All, Delete_Fset, Delete_Owner_Fsets, "src0"}};
+const Kind kKinds[] = {{"Combination", kCsetIds,
+                        [](uint16_t owner) {
+                          return New_Cset(owner, {0}, {0, 0, 0, 1});
+                        },
+                        [](unsigned n) { return !In_Profile_0(n); }, Eval_Cset_All, Delete_Cset, Delete_Owner_Csets,
+                        "/alert0", Eval_Cset_Pack, Start_Cset_Worker, Estimate_Cset_Hits},
+                       {"FeedMask", kFsetIds, [](uint16_t owner) { return New_Fset(owner, 0b101000); },
+                        [](unsigned n) { return In_Slots(n, 0b101000); }, Eval_Fset_All, Delete_Fset,
+                        Delete_Owner_Fsets, "src0", Eval_Fset_Pack, Start_Fset_Worker, Estimate_Fset_Hits}};
 
 class EitherViewSet : public NumberedStoriesTest, public testing::WithParamInterface<Kind> {
  protected:
@@ -180,6 +184,22 @@ TEST_P(EitherViewSet, OnlyARolledPackIsStoredAndSetsAWorkerOnTheRest) {
   Arm_Fault({{os::FileOp::kRead}, "", 0});
   EXPECT_EQ(Stories_Of(id), Expected(1, kind.filter));
   EXPECT_EQ(Disarm_Fault(), 3);
+}
+
+TEST_P(EitherViewSet, TheCurrentPackAndAWorkersRolledOnesAddUpToTheSet) {
+  Open_With();
+  const uint16_t slot = kind.ids.Index(kind.create(1));
+  StoryBitmap current;
+  ASSERT_EQ(kind.eval_pack(slot, cur_pack, current), 0);
+  kind.start_worker(slot, 1, num_packs);
+  Await_Workers();
+  EXPECT_THAT(Pack_States(kind.ids.Id(slot)), testing::StartsWith("+++"));
+
+  std::vector<BMSUM> estimate(num_packs + 1);
+  Bm_Summary(current, &estimate.back());
+  uint32_t total;
+  EXPECT_EQ(kind.estimate(slot, estimate.data(), &total), num_packs);
+  EXPECT_EQ(total, Expected(1, kind.filter).size());
 }
 
 TEST_P(EitherViewSet, AWorkerLeavesTheNextSetInItsSlotAlone) {
