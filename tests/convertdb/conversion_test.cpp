@@ -20,8 +20,6 @@ using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr int kExitFailed = 255;
-
 // Places in the old files, for pack 0.
 constexpr uint64_t kStoryCountAt = 10, kSegmentCountAt = 1064, kHeadlinesAt = 8194, kTextAt = 1060866;
 constexpr uint64_t kHeaderBytes = 1196, kHeadlineRecordBytes = 257;

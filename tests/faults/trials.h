@@ -54,8 +54,5 @@ inline void Arm_Programs(const Fault& fault, uint16_t pack_stories) {
   setenv(kFaultSetting, words.str().c_str(), 1);
 }
 
-// What a program's exit with -1 comes to.
-constexpr int kExitFailed = 255;
-
 // For a table whose rows have a `name`.
 constexpr auto kRowName = [](const auto& row) { return std::string(row.param.name); };

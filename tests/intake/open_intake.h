@@ -10,8 +10,6 @@
 
 #include "tests/support/database.h"
 
-using Addresses = std::vector<STORYADDR>;
-
 // Every feed but this one shares feed slot 0, and number words are kept.
 constexpr uint8_t kFeedWithoutSlot = 200;
 class IntakeTest : public DatabaseTest {

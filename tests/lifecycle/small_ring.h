@@ -20,7 +20,6 @@ class SmallRingTest : public DatabaseTest {
 // Adds the stories and rolls their pack over.
 void Roll_Pack(const std::vector<sample::Story>& stories);
 
-using Addresses = std::vector<STORYADDR>;
 using Numbers = std::vector<uint16_t>;
 
 // As the files hold them: 16 bits each.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "search/bitmap_ids.h"
 #include "search/query_record.h"
 #include "store/result_sets.h"
 #include "tests/support/database.h"
@@ -36,7 +37,7 @@ struct QuerySet {
 };
 
 // Fails the test unless the set is created.
-QuerySet New_Qset(std::string text, uint16_t owner = 1, uint16_t base = 0);
+QuerySet New_Qset(std::string text, uint16_t owner = 1, uint16_t base = kAllStoriesId);
 
 // These answer the bitmap id, or the error code. Bit i of a row stands for profiles[i].
 int New_Cset(uint16_t owner, std::vector<uint16_t> profiles, std::vector<uint16_t> rows);

@@ -10,6 +10,9 @@ struct Outcome {
   std::string output;  // standard output and standard error
 };
 
+// What a program's exit with -1 comes to.
+constexpr int kExitFailed = 255;
+
 // The exit code of a child in which an expectation failed.
 constexpr int kExitExpectationFailed = 99;
 

@@ -12,6 +12,8 @@
 #include "tests/support/scratch.h"
 #include "tools/sample/story.h"
 
+using Addresses = std::vector<STORYADDR>;
+
 class DatabaseTest : public ScratchTest {
  protected:
   // Runs brindel. The server directory is the current one, and NPDIR is its directory "data".
