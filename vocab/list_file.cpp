@@ -81,7 +81,7 @@ uint16_t Parse_List_Header(char* text, LSTDESC* table, int first) {
   Get_Key_Num(text, "!fixed_size=", &table->fixed_size);
   Get_Key_Num(text, "!max_var_size=", &table->max_var_size);
   // The cuts end the text for any later search, so they come last.
-  Find_Key(text, "!version=", &table->version);
+  if (!Find_Key(text, "!version=", &table->version)) table->version = nullptr;
   Parse_Links(text, table);
   Cut_At_Ctrl(table->version);
   return 0;

@@ -23,7 +23,7 @@ struct LSTDESC {
   uint16_t fixed_size;
   uint16_t max_var_size;
   uint8_t link[kListLinks];  // the tables to try next; 0 ends them
-  char* version;             // or null
+  char* version;             // null without one, or with an empty one
 };
 
 // The keys of table 0, parallel to its elements.

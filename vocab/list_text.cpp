@@ -44,8 +44,9 @@ char* Next_Number(char* s) { return Skip_To_Digit(Skip_Digits(Skip_To_Digit(s)))
 int Find_Key(char* text, const char* key, char** value) {
   *value = std::strstr(text, key);
   if (!*value) return 0;
-  *value = Skip_Spaces(*value + std::strlen(key));
-  return **value != '\0';
+  // A value ends with its line, so a key with nothing behind it must not take the next line for its value.
+  *value = Skip_While(*value + std::strlen(key), [](char c) { return Is_Space(c) && !Is_Line_End(c); });
+  return !Is_Line_End(**value) && **value != '\0';
 }
 
 int Get_Key_Num(char* text, const char* key, uint16_t* number) {

@@ -19,7 +19,8 @@ char* Skip_Digits(char* s);
 // The start of the number after the next one.
 char* Next_Number(char* s);
 
-// *value becomes what follows the key and white space, or null without the key. 1 when that is not empty.
+// *value becomes what follows the key and the blanks behind it on its line, or null without the key. 1 when that is not
+// empty, that is when the line does not end there.
 int Find_Key(char* text, const char* key, char** value);
 int Get_Key_Num(char* text, const char* key, uint16_t* number);
 

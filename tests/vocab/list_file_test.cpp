@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -11,10 +12,12 @@
 #include "tests/support/faults.h"
 #include "tests/support/scratch.h"
 #include "vocab/subject_translation.h"
+#include "vocab/subjects.h"
 
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 
 constexpr char kComplete[] = "Loading Subject Translation Table 000 Complete!\n";
 
@@ -78,6 +81,39 @@ TEST_F(ListFile, TakesTheUsableLinesUpToItsCount) {
     });
     EXPECT_EQ(output, complaint + kComplete);
   }
+}
+
+TEST_F(ListFile, ASettingWithoutAValueTakesNothingFromTheNextLine) {
+  const std::string line = "10001=A\r\n", loaded = "10001=A:10001 ";
+  const struct {
+    std::string text, loaded;
+    const char* version;
+    std::array<uint8_t, 4> links;
+    std::string complaint = "";
+  } cases[] = {
+      {"!fixed_size=5\r\n!number_elements=\r\n" + line, "", nullptr, {}},
+      {"!number_elements=1\r\n!fixed_size= \t\r\n5\r\n" + line, "", nullptr, {}, "For 0 founded 0 should be 1\n"},
+      {Header(1) + "!version= \r\n!link=\r\n3 7\r\n" + line, loaded, nullptr, {}},
+      {Header(1) + "!link=\r\n!version=\r\n" + line, loaded, nullptr, {}},
+      {Header(1) + "!version=\t1.0\r\n!link=  3 7\r\n" + line, loaded, "1.0", {3, 7, 0, 0}},
+      {Header(1) + line + "!version=", loaded, nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string output = In_Child([&] {
+      Load(c.text);
+      EXPECT_EQ(Loaded(), c.loaded);
+      EXPECT_STREQ(tables[0].version, c.version);
+      EXPECT_THAT(tables[0].link, ElementsAreArray(c.links));
+    });
+    EXPECT_EQ(output, c.complaint + kComplete);
+  }
+  // An empty version is no version, which the database does not accept.
+  In_Child([&] {
+    Write_File("SUBJX000.LST", "!version=\r\n" + Header(1) + line);
+    ASSERT_EQ(Load_Subject_Groups(), 0);
+    EXPECT_EQ(Check_Subject_Version(), 0);
+  });
 }
 
 TEST_F(ListFile, IsNeverParsedPastItsEnd) {
