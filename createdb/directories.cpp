@@ -37,6 +37,18 @@ void Copy_Data_Dir_Here() {
   os::Write_Text(os::FileGuard(os::Open(kDataDirName, "wb")).get(), text);
 }
 
+// A directory named twice, however differently, would hold every file of the database twice over, which no open
+// accepts. A directory is known by its identity in the file system, so that trailing or doubled separators, "./",
+// relative names and links all come to the same one.
+bool Names_A_Directory_Twice() {
+  for (unsigned i = 1; i < NumDataDir[kMainSet]; ++i) {
+    for (unsigned j = 0; j < i; ++j) {
+      if (os::Is_Same_File(DataDir[kMainSet][i], DataDir[kMainSet][j])) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int Get_DataDir(int argc, char** argv) {
@@ -55,6 +67,7 @@ int Get_DataDir(int argc, char** argv) {
   for (unsigned i = 0; i < NumDataDir[kMainSet]; ++i) {
     if (!os::Is_Directory(DataDir[kMainSet][i])) Abort_Creation("Invalid Data Directory");
   }
+  if (Names_A_Directory_Twice()) Abort_Creation("Invalid Data.dir in Data Directory");
   return 0;
 }
 
@@ -84,10 +97,11 @@ void Empty_Data_Dirs() {
     const std::string directory = DataDir[kMainSet][i];
     std::printf("Removing files in dir: ");
     std::fflush(stdout);
-    const bool keeps_list = is_spread && os::Is_Same_File(directory, DataDir[kMainSet][0]);
+    const bool keeps_list = is_spread && i == 0;
     for (const std::string& name : os::List_Files(directory)) {
       if (!(keeps_list && Equal_No_Case(name, kDataDirName))) os::Remove(directory + name);
     }
+    std::printf("\n");
   }
   if (is_spread) Copy_Data_Dir_Here();
 }

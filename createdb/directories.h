@@ -4,7 +4,8 @@
 // 1 when only config.np and the server files are wanted.
 inline int server_only;
 
-// Fills the Main set from the second argument or the settings, or sets server_only. Answers 0.
+// Fills the Main set from the second argument or the settings, or sets server_only. Answers 0. Each directory of the
+// set must exist, and be named only once.
 int Get_DataDir(int argc, char** argv);
 
 // Asks before a database, or any other file in its directories, is erased. Answers 0.

@@ -114,7 +114,7 @@ TEST_F(Brindel, MakesEveryFileToTheByte) {
     const std::string output = Create({std::to_string(packs), data_}, "Y\nY\n");
     std::map<std::string, std::string> starts = {{"glob0.dic", dictionary}, {"glob1.dic", dictionary}};
     for (int pack = 0; pack < packs; ++pack) starts["header.np"] += header;
-    std::string report = "Removing files in dir: Writing DB Config (7," + std::to_string(packs) +
+    std::string report = "Removing files in dir: \nWriting DB Config (7," + std::to_string(packs) +
                          ")\nReserving 5242880 bytes for Server Directory!\nCreating query files!\n"
                          "Creating cviews files!\nThe num of sectors in DB is " +
                          std::to_string(sectors) + "\n";
@@ -180,6 +180,35 @@ TEST_F(Brindel, RefusesBadArgumentsBeforeItChangesAnything) {
   EXPECT_THAT(Refusal({"128", longest}, ""), EndsWith(kServerQuestion));
 }
 
+TEST_F(Brindel, RefusesASetThatNamesADirectoryTwice) {
+  constexpr char kInvalid[] = "  ERROR(0): Invalid Data.dir in Data Directory!\n";
+  const std::string other = Path("other");
+  for (const char* directory : {"other", "Data"}) fs::create_directory(directory);
+  fs::create_directory_symlink("data", "alias");
+  // A set that is accepted goes on to the first question, which is not answered.
+  Write_File("config.np", "");
+  const std::pair<std::string, const char*> cases[] = {
+      {data_, kInvalid},
+      {data_ + "/", kInvalid},
+      {Path() + "//data", kInvalid},
+      {Path() + "/./data", kInvalid},
+      {"data", kInvalid},
+      {Path("alias"), kInvalid},
+      {other + "\r\n" + other + "/", kInvalid},
+      {other + "\r\n./other", kInvalid},
+      // Letter case tells directories apart.
+      {Path("Data"), kServerQuestion},
+      {other + "\r\n" + Path("Data"), kServerQuestion},
+  };
+  for (const auto& [list, ending] : cases) {
+    Write_File("data/data.dir", list + "\r\n");
+    EXPECT_THAT(Refusal({"4", data_}, ""), EndsWith(ending)) << list;
+  }
+  setenv("NPDIR", "alias", 1);
+  Write_File("data/data.dir", data_ + "\r\n");
+  EXPECT_THAT(Refusal({"4"}, ""), EndsWith(kInvalid));
+}
+
 TEST_F(Brindel, ErasesNothingUntilEveryQuestionIsAnsweredWithYes) {
   Create({"4", data_});
   Write_File("data/letter.txt", "precious");
@@ -208,7 +237,8 @@ TEST_F(Brindel, EmptiesOnlyTheDirectoriesThemselves) {
   Write_File(second + "/.hidden", "");
 
   EXPECT_THAT(Refusal({"4", data_}, ""), EndsWith("Directory(s)\n" + Other_Files_Question(second)));
-  Create({"4", data_}, "Y\n");
+  EXPECT_THAT(Create({"4", data_}, "Y\n"),
+              HasSubstr("[Y/N]: Removing files in dir: \nRemoving files in dir: \nWriting DB Config (7,4)\n"));
   EXPECT_EQ(Entries_In(second), 0u);
   EXPECT_FALSE(fs::is_symlink("data/np0") || fs::exists("x"));
   for (const char* path : {"data/inner/file", "outside/file"}) EXPECT_EQ(Read_File(path), "kept");

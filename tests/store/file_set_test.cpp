@@ -102,6 +102,20 @@ TEST_F(FileSet, NamesTheFirstMissingOrDoubledFile) {
   EXPECT_EQ(complaint(-21), "-- ERROR -- duplicate time.idx file in Main Database!\n");
 }
 
+TEST_F(FileSet, FindsEveryFileTwiceInADirectoryThatTheListNamesAgain) {
+  for (int file = 0; file < 29; ++file) Write_File("one/"s + db_file_names[file], "");
+  fs::create_directory_symlink("one", "alias");
+  for (const std::string& again : {"one/"s, "./one"s, Path("one"), Path("alias")}) {
+    Write_File("one/data.dir", again + "\r\n");
+    ASSERT_EQ(Get_Db_Dirs(), 0);
+    const std::string output = In_Child([] {
+      EXPECT_EQ(Check_Db_Files(0), -1);
+      EXPECT_EQ(db_errno, -21);
+    });
+    EXPECT_EQ(output, "-- ERROR -- duplicate curperm.np file in Main Database!\n") << again;
+  }
+}
+
 TEST_F(FileSet, OpensEachFileWhereItLies) {
   Spread_Files();
   ASSERT_EQ(Check_Db_Files(0), 0);
