@@ -39,6 +39,24 @@ bool Is_Same_File(const std::string& a, const std::string& b) {
          of_a.st_ino == of_b.st_ino;
 }
 
+std::string Link_Target(const std::string& path) {
+  constexpr int kMostLinks = 40;  // as many as the system follows in one path
+  constexpr off_t kPathRoom = 4096;
+  std::string target = Resolve_Name(path);
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat info;
+    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    // Some file systems give a link no size. A target that fills the room was cut: the link grew meanwhile.
+    std::string leads_to(std::max<off_t>(info.st_size, kPathRoom) + 1, '\0');
+    const ssize_t length = readlink(target.c_str(), leads_to.data(), leads_to.size());
+    if (length < 0 || size_t(length) == leads_to.size()) break;
+    leads_to.resize(length);
+    const bool is_relative = leads_to.empty() || leads_to.front() != kPathSeparator;
+    target = (is_relative ? target.substr(0, target.rfind(kPathSeparator) + 1) : "") + leads_to;
+  }
+  return "";
+}
+
 Status Remove(const std::string& path) {
   if (Hook_Refuses(FileOp::kRemove, path)) return kDeviceFault;
   const std::string name = Resolve_Name(path);

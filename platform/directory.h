@@ -20,6 +20,11 @@ bool Exists(const std::string& path);
 bool Is_Directory(const std::string& path);
 bool Is_Same_File(const std::string& a, const std::string& b);
 
+// The file that the path leads to through symbolic links, however many, so that it can be replaced where it lies; a
+// path that is no link is its own answer. A link's relative target counts from the link's directory. Empty for links
+// that go round in a circle, or that cannot be read.
+std::string Link_Target(const std::string& path);
+
 // Of a symbolic link, the link goes and not its target.
 Status Remove(const std::string& path);
 

@@ -120,4 +120,12 @@ void Begin_Flush(File* file) {
   if (file) sync_file_range(file->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+Status Copy_Permissions(File* file, const std::string& model) {
+  if (const Status refused = Admit(FileOp::kWrite, file)) return refused;
+  constexpr mode_t kPermissions = S_ISUID | S_ISGID | S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
+  struct stat info;
+  if (stat(Resolve_Name(model).c_str(), &info) != 0) return Last_Failure();
+  return fchmod(file->fd, info.st_mode & kPermissions) == 0 ? kOk : Last_Failure();
+}
+
 }  // namespace os

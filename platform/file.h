@@ -59,4 +59,8 @@ Status Flush(File* file);
 // Starts the disk on what was written, without waiting: a later Flush then has less to wait for.
 void Begin_Flush(File* file);
 
+// Gives the file exactly the permissions of the file at `model`, whatever the creation mask took from them when it was
+// made. The hook sees this as a write.
+Status Copy_Permissions(File* file, const std::string& model);
+
 }  // namespace os

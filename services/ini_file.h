@@ -37,5 +37,6 @@ int Get_Profile_String(const char* section, const char* key, const char* deflt, 
 int Get_Profile_Int(const char* section, const char* key, int deflt, const char* file);
 
 // Sets a key. A null value removes it, a null key removes all keys of the section. Answers 1, or 0 with the file as it
-// was. The file is rewritten through one whose name ends in "imf".
+// was. The file is rewritten through one whose name ends in "imf", and keeps its permissions; of a symbolic link, the
+// file that it leads to is rewritten.
 int Write_Profile_String(const char* section, const char* key, const char* value, const char* file);

@@ -44,18 +44,24 @@ std::string Rewrite(IniStream old, const char* section, const char* key, const c
 }  // namespace
 
 int Write_Profile_String(const char* section, const char* key, const char* value, const char* file) {
-  std::string temporary = file;
+  // A link stays a link: the file that it leads to is the one replaced, by a temporary file beside it.
+  const std::string target = os::Link_Target(file);
+  std::string temporary = target;
   // A file with the temporary ending would be its own temporary file.
-  if (temporary.size() < kTemporaryEnding.size() || Ends_No_Case(file, kTemporaryEnding)) return 0;
+  if (temporary.size() < kTemporaryEnding.size() || Ends_No_Case(temporary, kTemporaryEnding)) return 0;
   temporary.replace(temporary.end() - kTemporaryEnding.size(), temporary.end(), kTemporaryEnding);
 
   IniStream old;
-  if (!Open_Ini(file, &old) && os::Exists(file)) return 0;
+  const bool has_old = Open_Ini(target.c_str(), &old);
+  if (!has_old && os::Exists(target)) return 0;
   os::FileGuard out(os::Open(temporary, "wb"));
   if (!out) return 0;
-  if (os::Write_Text(out.get(), Rewrite(std::move(old), section, key, value)) != os::kOk) {
+  // The permissions come before the contents, which are then never open to more readers than the old file was.
+  const bool written = (!has_old || os::Copy_Permissions(out.get(), target) == os::kOk) &&
+                       os::Write_Text(out.get(), Rewrite(std::move(old), section, key, value)) == os::kOk;
+  if (!written) {
     os::Remove(temporary);
     return 0;
   }
-  return Replace_File(std::move(out), temporary, file);
+  return Replace_File(std::move(out), temporary, target);
 }

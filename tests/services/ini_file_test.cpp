@@ -1,14 +1,19 @@
 #include "services/ini_file.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/directory.h"
+#include "services/text.h"
 #include "tests/support/child.h"
 #include "tests/support/faults.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::ElementsAre;
 using Ini = ScratchTest;
@@ -96,6 +101,54 @@ TEST_F(Ini, TheWriterSetsAndRemoves) {
     EXPECT_EQ(Read_File("A.INI"), c.after);
     EXPECT_THAT(os::List_Files("."), ElementsAre("A.INI"));
   }
+}
+
+// In octal.
+std::string Permissions_Of(const std::string& path) { return Format("%o", unsigned(fs::status(path).permissions())); }
+
+TEST_F(Ini, TheWriterKeepsThePermissionsOfTheFile) {
+  const mode_t mask = umask(022);
+  for (const char* mode : {"600", "666", "404"}) {
+    fs::remove("a.ini");
+    Write_File("a.ini", "[s]\r\n");
+    fs::permissions("a.ini", fs::perms(std::stoi(mode, nullptr, 8)));
+    EXPECT_EQ(Write_Profile_String("s", "k", "v", "a.ini"), 1);
+    EXPECT_EQ(Read_File("a.ini"), "[s]\r\nk=v\r\n");
+    EXPECT_EQ(Permissions_Of("a.ini"), mode);
+  }
+  fs::remove("a.ini");
+  EXPECT_EQ(Write_Profile_String("s", "k", "v", "a.ini"), 1);
+  EXPECT_EQ(Permissions_Of("a.ini"), "644") << "a new file has what the mask leaves";
+  umask(mask);
+}
+
+TEST_F(Ini, TheWriterRewritesTheFileThatALinkLeadsTo) {
+  fs::create_directory("real");
+  Write_File("real/settings.ini", "[s]\r\na=1\r\n");
+  fs::permissions("real/settings.ini", fs::perms(0600));
+  fs::create_symlink("real/settings.ini", "TALVERON.INI");
+  fs::create_symlink(Path("TALVERON.INI"), "chain.ini");
+  fs::create_symlink("real/new.ini", "new.ini");
+  const struct {
+    const char *link, *value, *target, *after;
+  } cases[] = {
+      {"TALVERON.INI", "v", "real/settings.ini", "[s]\r\na=1\r\nk=v\r\n"},
+      {"chain.ini", "w", "real/settings.ini", "[s]\r\na=1\r\nk=w\r\n"},
+      {"new.ini", "v", "real/new.ini", "[s]\r\nk=v\r\n"},
+  };
+  for (const auto& [link, value, target, after] : cases) {
+    EXPECT_EQ(Write_Profile_String("s", "k", value, link), 1) << link;
+    EXPECT_EQ(Read_File(target), after) << link;
+  }
+  EXPECT_EQ(fs::read_symlink("TALVERON.INI"), "real/settings.ini");
+  EXPECT_EQ(fs::read_symlink("chain.ini"), Path("TALVERON.INI"));
+  EXPECT_EQ(fs::read_symlink("new.ini"), "real/new.ini");
+  EXPECT_THAT(os::List_Files("real"), ElementsAre("new.ini", "settings.ini"));
+  EXPECT_EQ(Permissions_Of("real/settings.ini"), "600");
+
+  fs::create_symlink("loop.ini", "loop.ini");
+  EXPECT_EQ(Write_Profile_String("s", "k", "v", "loop.ini"), 0);
+  EXPECT_EQ(fs::read_symlink("loop.ini"), "loop.ini");
 }
 
 TEST_F(Ini, WhateverFailsTheFileIsTheOldOneOrTheNewOne) {
