@@ -81,7 +81,7 @@ int Load_Glob_Hdr() {
     if (const int rc = Load_Gdict_Header((cur_pack + 1) % 2)) return rc;
   }
   if (gdict_hdr.gdstate == kGdictBeingWritten) return kErrInconsistent;
-  return Is_Sound(gdict_hdr) ? 0 : Fail_With(kErrStructure);
+  return Is_Sound(gdict_hdr) && Fits_Files(gdict_hdr) ? 0 : Fail_With(kErrStructure);
 }
 
 int Load_Perm_Mem() {

@@ -58,14 +58,18 @@ void Init_Gdict_Sizes(GDICT_HDR* hdr, uint16_t npacks) {
 }
 
 bool Is_Sound(const GDICT_HDR& hdr) {
-  GDICT_HDR fresh;
-  Init_Gdict_Sizes(&fresh, num_packs);
-  const bool capacities = hdr.gwcap == fresh.gwcap && hdr.symcap == fresh.symcap && hdr.sectsize == fresh.sectsize;
   const bool state = hdr.gdstate == kGdictComplete || (hdr.gdstate == kGdictFresh && hdr.nsyms + hdr.ngword == 0);
   const bool symbols = hdr.nsyms <= hdr.symcap && hdr.sroot < hdr.symcap;
   const bool words = hdr.ngword <= hdr.gwcap && hdr.groot < hdr.gwcap && hdr.ngsect <= kGwordSections &&
                      hdr.ngwbyte <= hdr.sectsize && (hdr.ngword == 0 || hdr.ngsect > 0);
-  return capacities && state && symbols && words;
+  return hdr.symcap <= kMaxSymcap && state && symbols && words;
+}
+
+bool Fits_Files(const GDICT_HDR& hdr) {
+  const uint16_t files[] = {kCurpermFile, kGdictFile, kGdictFile + 1};
+  return std::ranges::all_of(files, [&](uint16_t file) {
+    return os::Size(file_slot[file].stream) >= File_Size(file, hdr.gwcap, hdr.symcap, hdr.sectsize);
+  });
 }
 
 int Alloc_Glob_Mem() {
@@ -100,6 +104,7 @@ int Write_Gdict() {
 }
 
 int Write_Gdict_File(unsigned parity, unsigned to) {
+  if (parity > 1) return kErrBadArgument;
   const Region header = Gdict_Header_Region(parity);
   FileWriter writer(header.file, to);
   if (const int rc = writer.Open_Backup().Result()) return rc;

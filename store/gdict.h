@@ -15,7 +15,7 @@ enum GdictState : uint8_t { kGdictComplete = 0, kGdictBeingWritten = 1, kGdictFr
 #pragma pack(push, 1)
 struct GDICT_HDR {
   uint8_t gdstate;
-  uint16_t gwcap;  // the capacities are fixed when the database is created
+  uint16_t gwcap;  // the capacities are fixed when the database is created; an open takes them from here
   uint16_t symcap;
   uint16_t sectsize;
   uint16_t nsyms;
@@ -27,6 +27,9 @@ struct GDICT_HDR {
 };
 #pragma pack(pop)
 static_assert(sizeof(GDICT_HDR) == kGdictHeaderBytes && offsetof(GDICT_HDR, ngsect) == 15);
+
+// A posting names a global symbol by its slot, as a positive int16_t.
+constexpr uint16_t kMaxSymcap = 0x8000;
 
 // Where the text of a global word lies.
 struct GWORD {
@@ -72,8 +75,11 @@ inline const uint8_t* Gword_Text(uint16_t slot) {
 // The header of a new database's dictionary.
 void Init_Gdict_Sizes(GDICT_HDR* hdr, uint16_t npacks);
 
-// Whether the header has this database's capacities, and counters within them.
+// Whether the tables can have the header's capacities, and its counters lie within them.
 bool Is_Sound(const GDICT_HDR& hdr);
+
+// Whether curperm.np and both dictionary files are long enough for what the capacities lay out in them.
+bool Fits_Files(const GDICT_HDR& hdr);
 
 // These two answer 0, or kErrFailure with db_errno. Parts that the header shows to be empty are not read.
 int Alloc_Glob_Mem();
@@ -85,5 +91,6 @@ int Read_Gdict(os::File* stream, const GDICT_HDR* hdr, GDICT* tables);
 // is whole at any moment.
 int Write_Gdict();
 
-// Writes one of the two files, between a header that says "being written" and one that says "complete".
+// Writes one of the two files, between a header that says "being written" and one that says "complete". kErrBadArgument
+// for a parity other than 0 or 1.
 int Write_Gdict_File(unsigned parity, unsigned to);

@@ -4,7 +4,10 @@
 
 #include "intake/global_entries.h"
 #include "lifecycle/conversion.h"
+#include "lifecycle/open.h"
+#include "lifecycle/saving.h"
 #include "services/text.h"
+#include "store/errors.h"
 #include "store/gdict.h"
 #include "store/pack_header.h"
 #include "tests/lifecycle/small_ring.h"
@@ -58,6 +61,41 @@ TEST_F(Dictionary, CanBecomeEmptyAndStartAgain) {
   Expect_Files_Hold({{"counters and roots", "glob0.dic", 7, N({1, 0, 1, 0}) + "\1"s + N({2})}});
   Open_Database();
   EXPECT_EQ(Find("SYM=(T) KEY=(K5)"), (Addresses{{1, 0}}));
+}
+
+TEST_F(Dictionary, TakesTheCapacitiesThatItsHeaderGives) {
+  Create_Small_Ring();
+  const auto give_capacities = [](const Numbers& words_symbols_section) {
+    for (const char* file : {"data/glob0.dic", "data/glob1.dic"}) Patch_File(file, 1, N(words_symbols_section));
+  };
+  // One more word or byte of text than the files have room for, and one more symbol than a posting can name.
+  for (const Numbers& capacities : {Numbers{30001, 6144, 27000}, {30000, 6144, 27001}, {1000, 0x8001, 2000}}) {
+    give_capacities(capacities);
+    In_Child([] {
+      EXPECT_EQ(Load_All_Db_Mem(0), -1);
+      EXPECT_EQ(db_errno, -10);
+    });
+  }
+
+  give_capacities({1000, 100, 2000});
+  In_Child([] {
+    Open_Database();
+    EXPECT_EQ((Numbers{gdict_hdr.gwcap, gdict_hdr.symcap, gdict_hdr.sectsize}), (Numbers{1000, 100, 2000}));
+    Roll_Pack({{.headline = "Z1 K5 X0001", .tickers = {"M", "T"}}});
+    Add_Story({.headline = "K5 Q22", .tickers = {"T"}});
+    EXPECT_EQ(Save_DB(0), 0);
+  });
+  // The arrays follow each other as those capacities and one byte per pack-presence row make them.
+  Expect_Files_Hold({
+      {"state, capacities and symbols", "glob1.dic", 0, "\0"s + N({1000, 100, 2000, 2, 0})},
+      {"symbol counts", "glob1.dic", 18, N({1, 1})},
+      {"symbol packs", "glob1.dic", 218, "\1\1"},
+      {"M, T", "glob1.dic", 318, N({0, 0x2D0, 0, 0x340})},
+      {"core counts", "glob1.dic", 218723, N({0, 1})},
+      {"core packs", "glob1.dic", 236083, "\0\1"s},
+  });
+  Open_Database();
+  EXPECT_EQ(Find("SYM=(T) KEY=(K5)"), (Addresses{{0, 0}, {1, 0}}));
 }
 
 // Both in an order that keeps the trees shallow.
