@@ -40,5 +40,6 @@ int16_t Map_Local_Sym(int16_t* map);
 
 int16_t Convert_Subj();
 
-// Takes the marks of a pack's last turn out of a part of the dictionary. 1 when there was any.
+// Takes the marks of a pack's last turn out of a part of the dictionary. 1 when there was any; none for a pack that the
+// ring does not have.
 uint16_t Clear_Pack_Bit(uint16_t pack, uint8_t* rows, uint16_t nrows, uint16_t* counts);

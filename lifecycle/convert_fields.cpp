@@ -130,6 +130,7 @@ int16_t Convert_Subj() {
 }
 
 uint16_t Clear_Pack_Bit(uint16_t pack, uint8_t* rows, uint16_t nrows, uint16_t* counts) {
+  if (pack >= num_packs) return 0;
   uint16_t any = 0;
   for (uint16_t entry = 0; entry < nrows; ++entry) {
     if (!Test_Bit(Presence_Row(rows, entry), pack)) continue;

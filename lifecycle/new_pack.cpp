@@ -51,6 +51,7 @@ void Set_Counts(std::span<Record> sets, uint16_t pack, uint16_t count) {
 }  // namespace
 
 void Start_New_Pack(uint16_t pack) {
+  if (pack >= num_packs) return;
   RingWriter ring;
   MutexGuard switching(new_pack_mtx);
   while (pack_readers != 0) os::Sleep_Ms(kReaderPollMs);
@@ -71,12 +72,14 @@ void Start_New_Pack(uint16_t pack) {
 }
 
 void Refresh_Pack_State(uint16_t pack) {
+  if (pack >= num_packs) return;
   Init_Pack_Hdr(pack_hdr[pack]);
   Put_Bit(v7_packs, pack, pack_hdr[pack]->state == kBuiltinSubjectsState);
   Clear_Pack_Counts(pack);
 }
 
 void Clear_Pack_Counts(uint16_t pack) {
+  if (pack >= num_packs) return;
   for (const uint16_t pair : kBitmapPairs) {
     for (BMSUM* row : Count_Rows(pair)) Set_Count(row, pack, 0);
   }

@@ -1,4 +1,5 @@
-// A fresh start for a pack, in memory. The files follow at the next save.
+// A fresh start for a pack, in memory. The files follow at the next save. Nothing happens to a pack that the ring does
+// not have.
 #pragma once
 
 #include <cstdint>

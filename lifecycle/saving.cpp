@@ -5,6 +5,7 @@
 #include "services/log.h"
 #include "services/text.h"
 #include "store/count_rows.h"
+#include "store/errors.h"
 #include "store/file_set.h"
 #include "store/link_table.h"
 #include "store/locks.h"
@@ -123,6 +124,7 @@ int Await_Rollover_Savers(std::span<const uint16_t> savers) {
 }
 
 int Put_Save_Mark(uint16_t pack, bool in_save, unsigned to) {
+  if (pack >= num_packs) return kErrBadArgument;
   pack_hdr[pack]->in_save = in_save;
   return FileWriter(kHeaderFile, to).Put(Pack_Header_Region(pack), pack_hdr[pack]).Flush().Result();
 }

@@ -23,7 +23,8 @@ int Save_Rollover();
 // Waits for all of them. The first failure is logged and answered.
 int Await_Rollover_Savers(std::span<const uint16_t> savers);
 
-// Sets or clears a pack's mark, and waits until its header is on the disk. `to` is a WriteTo.
+// Sets or clears a pack's mark, and waits until its header is on the disk. `to` is a WriteTo. kErrBadArgument for a
+// pack that the ring does not have.
 int Put_Save_Mark(uint16_t pack, bool in_save, unsigned to);
 
 // Waits until the files that hold the current pack are on the disk; `rolled` adds those that only a rollover writes.

@@ -125,6 +125,7 @@ std::string Report(int occasion) {
 }  // namespace
 
 void Write_DB_Stats(int occasion) {
+  if (occasion < kScreenOutput || occasion > kStartup) return;
   MutexGuard lock(stats_mtx);
   if (occasion == kScreenOutput) {
     std::fputs(Report(occasion).c_str(), stdout);

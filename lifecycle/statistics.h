@@ -13,5 +13,5 @@ enum StatsOccasion {
 // 1: some reports show the feeds in a detailed table.
 inline int detail_stats;
 
-// A file that cannot be opened is logged.
+// A file that cannot be opened is logged. An occasion that is none of the above writes nothing.
 void Write_DB_Stats(int occasion);

@@ -101,7 +101,7 @@ int Fwrite_Aprfknt(uint16_t user) { return Fwrite_Count_Row(kUalertFile, user); 
 int Fwrite_Afldknt(uint16_t user) { return Fwrite_Count_Row(kUfoldFile, user); }
 
 int Fwrite_Count_Row(uint16_t pair, uint16_t owner) {
-  if (owner >= Bitmap_Owners(pair)) return kErrBadArgument;
+  if (!Is_Bitmap_Pair(pair) || owner >= Bitmap_Owners(pair)) return kErrBadArgument;
   FileWriter writer(Count_Region(pair, owner).file, kMirrored);
   Put_Rows(writer, pair, owner, 1);
   return writer.Result();

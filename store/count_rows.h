@@ -2,6 +2,7 @@
 // whatever the bitmap file holds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -18,6 +19,7 @@ inline BMSUM* fold_knt[kUsers];
 
 // The bitmap file pairs, and the rows that go with each.
 constexpr uint16_t kBitmapPairs[] = {kAlertFile, kUalertFile, kUfoldFile, kSrcFile, kUserFile};
+constexpr bool Is_Bitmap_Pair(uint16_t pair) { return std::ranges::count(kBitmapPairs, pair) > 0; }
 std::span<BMSUM*> Count_Rows(uint16_t pair);
 
 bool Alloc_Count_Rows();
@@ -35,6 +37,8 @@ void Fwrite_Kntsbms(int* rc);  // feeds and users
 void Fwrite_Kntpbms(int* rc);  // profiles and user alerts
 int Fwrite_Kntsbms_Users();
 int Fwrite_Kntfbms(int16_t mode);  // folders; under the file's mutex only in mode 0
+
+// One row; kErrBadArgument for a pair or an owner that there is not.
 int Fwrite_Aprfknt(uint16_t user);
 int Fwrite_Afldknt(uint16_t user);
 int Fwrite_Count_Row(uint16_t pair, uint16_t owner);

@@ -63,6 +63,7 @@ uint32_t Fwrite_Big(const void* buf, uint32_t size, uint32_t count, os::File* st
 }
 
 int Acquire_Bkup_File(uint16_t file) {
+  if (file >= kDbFiles) return kErrBadArgument;
   os::Request_Mutex(bkup_mtx);
   const bool is_kept = file >= kPackFile && file == Pack_Region(cur_pack).file;
   bkup_fp = is_kept ? bkup_pack_fp : Fopen_Db_File(file, "rb+", kBackupSet);

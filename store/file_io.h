@@ -29,14 +29,15 @@ inline HMTX bkup_mtx;           // guards the two streams; exists only while bac
 inline os::File* bkup_fp;       // between an acquire and its release
 inline os::File* bkup_pack_fp;  // kept open
 
-// 0 with bkup_mtx held and bkup_fp open, or kErrBackupOpen.
+// 0 with bkup_mtx held and bkup_fp open, or kErrBackupOpen. kErrBadArgument for a file of kDbFiles or more, which has
+// no Backup copy.
 int Acquire_Bkup_File(uint16_t file);
 void Release_Bkup_File();
 
 // Makes bkup_pack_fp the current pack's file. 0 or kErrBackupOpen.
 int Open_Bkup_Pack();
 
-// 0, kErrBackupWrite or kErrBackupOpen.
+// 0, kErrBackupWrite or kErrBackupOpen; kErrBadArgument as above.
 int Write_Bkup(uint16_t file, uint32_t pos, const void* buf, uint32_t size, uint32_t count);
 int Write_Bkup_Big(uint16_t file, uint32_t pos, const void* buf, uint32_t size, uint32_t count);
 

@@ -44,7 +44,9 @@ int Open_Db_Files(const char* mode, int16_t no_server) {
   return 0;
 }
 
-int Open_Pack_File(uint16_t index, const char* mode) { return Open_Slot(kPackFile + index, mode); }
+int Open_Pack_File(uint16_t index, const char* mode) {
+  return index < kPackFiles ? Open_Slot(kPackFile + index, mode) : kErrBadArgument;
+}
 
 int Open_Word_Lists(int) {
   const bool opened = (lwords_fp = os::Open("lwords.dat", "wb")) && (gwords_fp = os::Open("gwords.dat", "wb"));

@@ -32,7 +32,10 @@ inline os::File* gwords_fp;
 
 // Everything but the pack files.
 int Open_Db_Files(const char* mode, int16_t no_server);
+
+// Pack file np<index>; kErrBadArgument for an index of kPackFiles or more.
 int Open_Pack_File(uint16_t index, const char* mode);
+
 int Open_Word_Lists(int unused);
 
 // Writes the line to both word lists, if they are kept.

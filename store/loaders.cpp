@@ -23,8 +23,10 @@ int Read_Curperm() {
 }
 
 int Read_Name_Idx(uint16_t pack, uint16_t first, uint16_t n) {
-  if (first + n > kPackStories) return kErrRead;
+  if (pack >= num_packs || first + n > kPackStories) return kErrBadArgument;
   return Read_Region(Name_Region(pack).Items(sizeof(NAMEREC), first, n), name_rec_buf);
 }
 
-int Read_Name_Refs(uint32_t* buf, uint16_t pack) { return Read_Region(Story_Key_Region(pack), buf); }
+int Read_Name_Refs(uint32_t* buf, uint16_t pack) {
+  return pack < num_packs ? Read_Region(Story_Key_Region(pack), buf) : kErrBadArgument;
+}

@@ -1,5 +1,6 @@
 #include "store/pack_bitmaps.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "store/count_rows.h"
@@ -22,7 +23,7 @@ void Cut_And_Recount(BMSUM* row, uint16_t pack, uint8_t* bitmap) {
 
 int Get_User_BMS(uint16_t pack, uint16_t user, uint8_t* out) {
   Bm_Clear(out);
-  if (user >= kUsers) return kErrBadArgument;
+  if (pack >= num_packs || user >= kUsers) return kErrBadArgument;
   PackReader reading(pack);
   if (pack == cur_pack) {
     for (uint16_t slot = 0; slot < kFeedSlots; ++slot) {
@@ -42,7 +43,7 @@ int Get_User_BMS(uint16_t pack, uint16_t user, uint8_t* out) {
 
 int Get_Ualert_BMS(uint16_t pack, uint16_t user, uint8_t* out) {
   Bm_Clear(out);
-  if (user >= kUsers) return kErrBadArgument;
+  if (pack >= num_packs || user >= kUsers) return kErrBadArgument;
   PackReader reading(pack);
   if (pack == cur_pack) {
     For_Each_Profile(user, [&](uint16_t profile) { Bm_Or(out, cur_alert_bms[profile]); });
@@ -63,6 +64,7 @@ int Fwrite_Ualert(uint16_t pack, uint16_t user, const uint8_t* bitmap) {
 }
 
 int Read_Src_Idx(uint16_t pack, uint8_t* out) {
+  if (pack >= num_packs) return kErrBadArgument;
   PackReader reading(pack);
   const Region region = All_Bitmaps_Region(kSrcFile, pack);
   if (pack != cur_pack) return Read_Region(region, out);
@@ -71,6 +73,8 @@ int Read_Src_Idx(uint16_t pack, uint8_t* out) {
 }
 
 int Read_Alert_Np(uint16_t pack, const uint16_t* profiles, uint16_t n, uint8_t* out) {
+  const bool listed = std::all_of(profiles, profiles + n, [](uint16_t profile) { return profile < kProfiles; });
+  if (pack >= num_packs || !listed) return kErrBadArgument;
   PackReader reading(pack);
   for (uint16_t i = 0; i < n; ++i, out += kBitmapBytes) {
     if (pack == cur_pack) {
@@ -83,7 +87,7 @@ int Read_Alert_Np(uint16_t pack, const uint16_t* profiles, uint16_t n, uint8_t* 
 }
 
 int Read_Counted_Bitmap(uint16_t pair, uint16_t pack, uint16_t owner, uint8_t* out) {
-  int rc = owner < Bitmap_Owners(pair) ? 0 : kErrBadArgument;
+  int rc = Is_Bitmap_Pair(pair) && pack < num_packs && owner < Bitmap_Owners(pair) ? 0 : kErrBadArgument;
   const bool is_stored = rc == 0 && Count_Of(Count_Rows(pair)[owner], pack) != 0;
   if (is_stored) rc = Read_Region(Bitmap_Region(pair, pack, owner), out);
   if (!is_stored || rc != 0) Bm_Clear(out);
@@ -91,7 +95,7 @@ int Read_Counted_Bitmap(uint16_t pair, uint16_t pack, uint16_t owner, uint8_t* o
 }
 
 int Write_Counted_Bitmap(uint16_t pair, uint16_t pack, uint16_t owner, const uint8_t* bitmap) {
-  if (owner >= Bitmap_Owners(pair)) return kErrBadArgument;
+  if (!Is_Bitmap_Pair(pair) || pack >= num_packs || owner >= Bitmap_Owners(pair)) return kErrBadArgument;
   const int rc = Write_Region(Bitmap_Region(pair, pack, owner), bitmap, kMirrored);
   if (rc == kErrWrite) Set_Count(Count_Rows(pair)[owner], pack, 0);
   return rc;

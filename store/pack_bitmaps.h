@@ -1,5 +1,6 @@
 // The story bitmaps of feeds, profiles and users: from memory for the current pack, from their files for the others.
-// Any thread. They answer 0 or kErrRead, and kErrBadArgument for a user number of kUsers or more.
+// Any thread. They answer 0 or kErrRead, and kErrBadArgument for a pack that the ring does not have, a pair that is
+// none of kBitmapPairs, or an owner number beyond its kind (a user's of kUsers or more).
 #pragma once
 
 #include <cstdint>

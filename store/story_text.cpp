@@ -61,6 +61,7 @@ bool Ends_In_Extra_Part(const uint8_t* copy, int bytes) {
 }  // namespace
 
 int Read_Pack_Slots(uint16_t pack, uint16_t first, uint16_t* out, uint16_t n) {
+  if (pack >= num_packs || first + n > kPackStories + 1) return kErrBadArgument;
   PackReader reading(pack);
   if (pack != cur_pack) return Read_Region(Slot_Table_Region(pack).Items(sizeof *out, first, n), out);
   std::copy_n(slot_tab + first, n, out);

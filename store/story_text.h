@@ -6,7 +6,8 @@
 // The length of a record from its two entries in a slot table.
 constexpr uint16_t Record_Length(uint16_t start, uint16_t end) { return end - start; }
 
-// Entries first to first + n - 1 of a pack's slot table. 0 or kErrRead.
+// Entries first to first + n - 1 of a pack's slot table, which has kPackStories + 1. 0 or kErrRead, or kErrBadArgument
+// for a pack or entries that are not there.
 int Read_Pack_Slots(uint16_t pack, uint16_t first, uint16_t* out, uint16_t n);
 
 // Reads and checks the record. *buf is a buffer of kMaxRecordBytes, or null for one that the caller then frees with

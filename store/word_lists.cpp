@@ -22,10 +22,12 @@ int Alloc_Block(uint32_t list_bytes, uint16_t words, uint16_t** offsets, uint8_t
 }  // namespace
 
 uint32_t Word_List_Bytes(uint16_t pack) {
+  if (pack >= num_packs) return 0;
   return (pack_hdr[pack]->lwrd + 1) * sizeof(uint16_t) + pack_hdr[pack]->lbyte;
 }
 
 int Alloc_Pack_Buf(uint16_t pack) {
+  if (pack >= num_packs) return kErrBadArgument;
   const int rc =
       Alloc_Block(Word_List_Bytes(pack), pack_hdr[pack]->lwrd, &pack_lword_off[pack], &pack_lword_text[pack]);
   if (rc == 0) block_bytes[pack] = Word_List_Bytes(pack) + 1;
@@ -33,6 +35,7 @@ int Alloc_Pack_Buf(uint16_t pack) {
 }
 
 int Take_Spare_Buf(uint16_t pack) {
+  if (pack >= num_packs) return kErrBadArgument;
   pack_lword_off[pack] = pack_lword_off[num_packs];
   pack_lword_text[pack] = reinterpret_cast<uint8_t*>(pack_lword_off[pack] + pack_hdr[pack]->lwrd + 1);
   return 0;
@@ -45,6 +48,7 @@ int Copy_Pack_Buf(uint16_t pack) {
 }
 
 int Free_Pack_Buf(uint16_t pack) {
+  if (pack >= num_packs) return kErrBadArgument;
   if (block_bytes[pack] > 0) std::free(pack_lword_off[pack]);
   mem_alloc -= std::exchange(block_bytes[pack], 0);
   pack_lword_off[pack] = nullptr;

@@ -1,5 +1,6 @@
 // The local words of the rolled packs. A pack's list is one block: lwrd + 1 offsets, then the text of its words in
-// Cmp_Len_Bytes order. An int answer is 0, or kErrFailure with db_errno. Only the open and the rollover change them.
+// Cmp_Len_Bytes order. An int answer is 0, or kErrFailure with db_errno, or kErrBadArgument for a pack that the ring
+// does not have. Only the open and the rollover change them.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 inline uint16_t* pack_lword_off[kMaxPacks + 1];
 inline uint8_t* pack_lword_text[kMaxPacks + 1];
 
-// The bytes of the pack's list, by its header.
+// The bytes of the pack's list, by its header; 0 for a pack that the ring does not have.
 uint32_t Word_List_Bytes(uint16_t pack);
 
 // Gives the pack a zeroed block for the list that its header describes.

@@ -51,12 +51,12 @@ int Rebuild_Group(uint16_t pack, uint16_t first_user, const FeedBitmaps& feeds) 
   return 0;
 }
 
-// The header is written at once. The next open sees no change any more, and would show the lost stories to the users
-// of the slot's new feed.
+// The header is written at once, to both sets. The next open sees no change any more, and would show the lost stories
+// to the users of the slot's new feed.
 int Narrow_Pack(uint16_t pack, const uint8_t* stories) {
   if (Bm_Count(stories) == Bm_Count(pack_hdr[pack]->story_bm)) return 0;
   Bm_Copy(pack_hdr[pack]->story_bm, stories);
-  return FileWriter(kHeaderFile, kMain).Put(Pack_Header_Region(pack), pack_hdr[pack]).Flush().Result();
+  return FileWriter(kHeaderFile, kMirrored).Put(Pack_Header_Region(pack), pack_hdr[pack]).Flush().Result();
 }
 
 // Calls visit(profile, its stories) for the user's profiles that have any in the pack.
@@ -74,12 +74,17 @@ int For_Each_Alert_Bitmap(uint16_t pack, uint16_t user, Visit visit) {
 
 }  // namespace
 
-int Clear_Source(uint16_t slot) { return Clear_Owner(kSrcFile, slot, cur_src_bms[slot]); }
+int Clear_Source(uint16_t slot) {
+  return slot < kFeedSlots ? Clear_Owner(kSrcFile, slot, cur_src_bms[slot]) : kErrBadArgument;
+}
 
-int Clear_Prfknt(uint16_t profile) { return Clear_Owner(kAlertFile, profile, cur_alert_bms[profile]); }
+int Clear_Prfknt(uint16_t profile) {
+  return profile < kProfiles ? Clear_Owner(kAlertFile, profile, cur_alert_bms[profile]) : kErrBadArgument;
+}
 
 int Update_Feed(uint8_t* changed_feeds) {
   Bm_Clear(changed_feeds, kFeedSlots / 8);
+  if (!feed_ids_shm) return kErrBadArgument;
   int rc = 0;
   for (uint16_t slot = 0; slot < kFeedSlots && rc == 0; ++slot) {
     if (feed_ids_shm[slot] != FeedIdMap[slot] && (rc = Take_Over_Slot(slot)) == 0) Set_Bit(changed_feeds, slot);
@@ -92,6 +97,7 @@ int Update_Feed(uint8_t* changed_feeds) {
 uint16_t Find_Changed_Users(const uint8_t* changed_feeds, uint8_t* changed_users) {
   const auto slots = Load_Unaligned<uint32_t>(changed_feeds);
   Bm_Clear(changed_users, sizeof(UserSet));
+  if (!user_bmf) return 0;
   for (uint16_t user = 0; user < kUsers; ++user) {
     if (user_bmf[user] & slots || user_bmf[user] != UserBMF[user]) Set_Bit(changed_users, user);
   }
@@ -99,19 +105,23 @@ uint16_t Find_Changed_Users(const uint8_t* changed_feeds, uint8_t* changed_users
 }
 
 int Update_Userbms(uint16_t pack, const uint8_t* changed_users) {
+  if (pack >= num_packs || !user_bmf) return kErrBadArgument;
   StoryBitmap stored[kFeedSlots];
   if (const int rc = Read_Region(All_Bitmaps_Region(kSrcFile, pack), stored)) return rc;
   FeedBitmaps feeds(pack, stored);
   Bm_And(feeds.all, pack_hdr[pack]->story_bm);
-  if (const int rc = Narrow_Pack(pack, feeds.all)) return rc;
+  // The users' bitmaps follow the narrowed header in memory, whether or not it could be saved.
+  const int header_rc = Narrow_Pack(pack, feeds.all);
   for (uint16_t first_user = 0; first_user < kUsers; first_user += kUsersPerGroup) {
-    if (const int rc = Has_New_Mask(first_user, changed_users) ? Rebuild_Group(pack, first_user, feeds) : 0) return rc;
+    if (const int rc = Has_New_Mask(first_user, changed_users) ? Rebuild_Group(pack, first_user, feeds) : 0) {
+      return header_rc != 0 ? header_rc : rc;
+    }
   }
-  return 0;
+  return header_rc;
 }
 
 int GenAPrfBMS(uint16_t pack, uint16_t user) {
-  if (user >= kUsers) return kErrBadArgument;
+  if (pack >= num_packs || user >= kUsers) return kErrBadArgument;
   StoryBitmap alerts = {};
   const auto add = [&](uint16_t, const uint8_t* stories) { Bm_Or(alerts, stories); };
   if (const int rc = For_Each_Alert_Bitmap(pack, user, add)) return rc;
@@ -120,7 +130,7 @@ int GenAPrfBMS(uint16_t pack, uint16_t user) {
 }
 
 int Regen_User_Alerts(uint16_t pack, uint16_t user, const uint8_t* user_bitmap) {
-  if (user >= kUsers) return kErrBadArgument;
+  if (pack >= num_packs || user >= kUsers) return kErrBadArgument;
   const auto recount = [=](uint16_t profile, const uint8_t* stories) { Summarise(prf_knt[profile], pack, stories); };
   if (const int rc = For_Each_Alert_Bitmap(pack, user, recount)) return rc;
   StoryBitmap alerts;

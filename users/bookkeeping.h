@@ -1,5 +1,6 @@
 // What a change of the assignment does to the stored bitmaps and counts. For the thread that opens the database, with
-// the shared segments attached. An int answer is 0 or the code of the failed transfer.
+// the shared segments attached. An int answer is 0 or the code of the failed transfer; kErrBadArgument for a slot,
+// profile, pack or user that there is not, or without the shared segments where they are read.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,12 @@ int Clear_Prfknt(uint16_t profile);
 int Update_Feed(uint8_t* changed_feeds);
 
 // The users whose shared mask has such a slot or is not their mask in UserBMF, as a UserSet, and how many they are.
+// Without the shared segments, none.
 uint16_t Find_Changed_Users(const uint8_t* changed_feeds, uint8_t* changed_users);
 
 // Rebuilds a rolled pack's user bitmaps from the shared masks, for every eight users among whom a mask has changed.
-// The stories of cleared feed slots leave the pack's story_bm, in header.np too.
+// The stories of cleared feed slots leave the pack's story_bm, in header.np of both sets too. A failure to write that
+// does not stop the rebuild; its code is the answer.
 int Update_Userbms(uint16_t pack, const uint8_t* changed_users);
 
 // Rebuilds the user's alert bitmap of a rolled pack from his profiles. The count changes in memory only.

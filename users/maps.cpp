@@ -54,11 +54,13 @@ int Load_Profile_Map() {
 }
 
 void Map_Feed(uint16_t slot, uint8_t feed) {
+  if (slot >= kFeedSlots) return;
   FeedIdMap[slot] = feed;
   feed_slot[feed] = slot;
 }
 
 void Unmap_Feed(uint16_t slot, uint8_t feed) {
+  if (slot >= kFeedSlots) return;
   FeedIdMap[slot] = 0;
   feed_slot[feed] = kNoFeedSlot;
 }
@@ -71,11 +73,13 @@ void Rebuild_Feed_Slots() {
 }
 
 void Add_Profile(uint16_t user, uint16_t profile) {
+  if (profile >= kProfiles) return;
   Replace_Listed(user, kNone, profile);
   ProfileMap[profile] = user;
 }
 
 void Remove_Profile(uint16_t profile) {
+  if (profile >= kProfiles) return;
   Replace_Listed(ProfileMap[profile], profile, kNone);
   ProfileMap[profile] = kNoOwner;
 }

@@ -14,6 +14,7 @@
 #include "store/config.h"
 #include "store/count_rows.h"
 #include "store/errors.h"
+#include "store/pack_header.h"
 #include "store/user_maps.h"
 #include "tests/support/faults.h"
 #include "tests/support/news_system.h"
@@ -277,13 +278,32 @@ TEST_F(Sync, OtherFailuresAreLoggedAndPassedOver) {
   }
 }
 
+TEST_F(Sync, APackHeaderThatCannotBeSavedStopsNoRebuild) {
+  Change_Feed_Mask_And_Owner();
+  const std::string output = In_Child([] {
+    Register();
+    db_mode = kMaintenanceMode;
+    Open_Database();
+    Arm_Fault({{FileOp::kWrite}, "header.np", 1, Fault::kFailFromThenOn});
+    EXPECT_EQ(Sync_User_Data(), 0);
+    Expect_Stories(2, {0, 1});
+  });
+  EXPECT_THAT(output, HasSubstr("--Warning--  Update_Userbms(packid=0) failed <rc=-5>\n"));
+  EXPECT_THAT(output, HasSubstr("--Warning--  Update_Userbms(packid=1) failed <rc=-5>\n"));
+}
+
 TEST_F(Sync, TheBackupSetFollows) {
   std::filesystem::copy("data", "backup");
   setenv("BACKUP", Path("backup").c_str(), 1);
   const std::string files[] = {"user0.bms",  "user1.bms",  "ualert0.bms", "ualert1.bms",
                                "srcbms.knt", "prfbms.knt", "prfinfo.dat"};
+  // Those of the rolled packs, whose stories of the cleared slot are taken out; the open marks the current one's.
+  const auto rolled_headers = [](const std::string& set) {
+    return Read_File(set + "/header.np", 0, (kFilledPacks - 1) * sizeof(PACKHDR));
+  };
   std::vector<std::string> before;
   for (const std::string& file : files) before.push_back(Read_File("backup/" + file));
+  const std::string headers_before = rolled_headers("backup");
   Change_Feed_Mask_And_Owner();
   news_->owners[500] = 3;
   Serve();
@@ -291,6 +311,8 @@ TEST_F(Sync, TheBackupSetFollows) {
     const std::string after = Read_File("backup/" + files[i]);
     EXPECT_TRUE(after != before[i] && after == Read_File("data/" + files[i])) << files[i];
   }
+  const std::string headers_after = rolled_headers("backup");
+  EXPECT_TRUE(headers_after != headers_before && headers_after == rolled_headers("data")) << "header.np";
 }
 
 }  // namespace
