@@ -1,6 +1,6 @@
 // Single bitmaps of profiles, folders and result sets, to and from their files. Any thread. A reader answers 0 or an
 // error code, with `out` empty after an error; it skips the file when the count is 0. A writer leaves the counting to
-// its caller.
+// its caller. Both answer kErrBadArgument for a pack, profile, user or slot that there is not.
 #pragma once
 
 #include <cstdint>

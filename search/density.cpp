@@ -25,6 +25,7 @@ bool Count_Word(uint16_t pack, WordKind kind, const WORDREF& head, uint32_t* cou
 }
 
 uint16_t Count_Words(uint16_t pack, WordKind kind, uint32_t* counts) {
+  if (pack >= num_packs) return kNone;
   PackReader reading(pack);
   const bool rolled = pack != cur_pack;
   const uint16_t n = kind == kLgKind ? pack_hdr[pack]->lgref : pack_hdr[pack]->cwrd ? kCoreWords : 0;
@@ -46,6 +47,7 @@ uint16_t Count_Words(uint16_t pack, WordKind kind, uint32_t* counts) {
 
 uint16_t Search_Dict(uint16_t pack, const QUERYREC* q, uint8_t* out) {
   Bm_Clear(out);
+  if (pack >= num_packs) return 0;
   const Scratch<uint32_t> counts = Make_Scratch<uint32_t>(kPackStories);
   if (!counts) {
     std::printf("ERROR: Insufficient Memory at Search_Dict()!\n");
@@ -61,6 +63,7 @@ uint16_t Search_Dict(uint16_t pack, const QUERYREC* q, uint8_t* out) {
 }
 
 uint16_t Core_Density(uint16_t pack, uint32_t* counts) {
+  if (pack >= num_packs) return kNone;
   PackReader reading(pack);
   const uint16_t words = Count_Pack_Core_Refs(pack, counts), stories = pack_hdr[pack]->stor;
   if (words == 0 || words == kNone) return words;

@@ -8,7 +8,8 @@
 // The stories whose measure lies above the query's threshold, and how many they are.
 uint16_t Search_Dict(uint16_t pack, const QUERYREC* q, uint8_t* out);
 
-// The measures add to `counts`, one entry per story. They answer the words counted, or kNone on failure.
+// The measures add to `counts`, one entry per story. They answer the words counted, or kNone on failure and for a
+// pack that there is not.
 
 // NC: the postings of core words, for every 512 stored bytes begun.
 uint16_t Core_Density(uint16_t pack, uint32_t* counts);

@@ -41,8 +41,9 @@ void Add_Feed(uint16_t pack, uint8_t slot, uint8_t* out) {
 }  // namespace
 
 uint16_t Date_Range_Bitmap(uint16_t pack, uint32_t from, uint32_t to, uint8_t* out) {
-  PackReader reading(pack);
   Bm_Clear(out);
+  if (pack >= num_packs) return 0;
+  PackReader reading(pack);
   if (!Overlaps_Dates(*pack_hdr[pack], from, to)) return 0;
   const StoryRange range = Stories_Of_Dates(*pack_hdr[pack], from, to);
   Bm_Range(out, range.first, range.last);
@@ -50,8 +51,9 @@ uint16_t Date_Range_Bitmap(uint16_t pack, uint32_t from, uint32_t to, uint8_t* o
 }
 
 uint16_t Sym_Bitmap(uint16_t pack, uint32_t code, uint8_t* out) {
-  PackReader reading(pack);
   Bm_Clear(out);
+  if (pack >= num_packs) return 0;
+  PackReader reading(pack);
   // A symbol that has become global since is still local in the packs that were rolled before.
   const int local = pack == cur_pack ? Find_Local_Sym(code) : Find_Pack_Sym(pack, code);
   const int sym = local >= 0 ? ~local : Find_Gsym(code);
@@ -62,17 +64,18 @@ uint16_t Sym_Bitmap(uint16_t pack, uint32_t code, uint8_t* out) {
 }
 
 uint16_t Subj_Bitmap(uint16_t pack, uint16_t lo, uint16_t hi, uint8_t* out) {
-  PackReader reading(pack);
   Bm_Clear(out);
-  if (lo == kNone || hi == kNone) return 0;
+  if (pack >= num_packs || lo == kNone || hi == kNone) return 0;
+  PackReader reading(pack);
   if (pack == cur_pack) return Find_Cur_Subj_Range(lo, hi, out);
   return Search_Stretch(Subj_Region(pack), subj_samples[pack].Bracket(lo, hi, pack_hdr[pack]->subj), subj_ref_buf,
                         [=](uint16_t n) { return Find_Blk_Subj_Range(lo, hi, out, n); });
 }
 
 uint16_t Src_Bitmap(uint16_t pack, uint16_t feed, uint8_t* out) {
-  PackReader reading(pack);
   Bm_Clear(out);
+  if (pack >= num_packs) return 0;
+  PackReader reading(pack);
   for (uint16_t id = feed; id < num_feed_names; ++id) {
     if (feed_slot[id] < kFeedSlots && std::memcmp(Feed_Name[id], Feed_Name[feed], kFeedNameLength) == 0) {
       Add_Feed(pack, feed_slot[id], out);
@@ -82,8 +85,9 @@ uint16_t Src_Bitmap(uint16_t pack, uint16_t feed, uint8_t* out) {
 }
 
 uint16_t Typ_Bitmap(uint16_t pack, uint16_t type, uint8_t* out) {
-  PackReader reading(pack);
   Bm_Clear(out);
+  if (pack >= num_packs) return 0;
+  PackReader reading(pack);
   if (type == kTemporaryType) Bm_Copy(out, pack_hdr[pack]->tmp_bm);
   return Bm_Count(out);
 }
@@ -103,9 +107,11 @@ uint16_t Find_Cur_Subj_Range(uint16_t lo, uint16_t hi, uint8_t* bitmap) {
 }
 
 uint16_t Find_Blk_Sym_Refs(int sym, uint8_t* bitmap, uint16_t n) {
+  if (n > kSymRefs) return 0;
   return Mark_Postings(sym_ref_buf, n, sym, sym, bitmap);
 }
 
 uint16_t Find_Blk_Subj_Range(uint16_t lo, uint16_t hi, uint8_t* bitmap, uint16_t n) {
+  if (n > kSubjRefs) return 0;
   return Mark_Postings(subj_ref_buf, n, lo, hi, bitmap);
 }

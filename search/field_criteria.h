@@ -1,5 +1,6 @@
 // The criteria on a story's date, symbols, subjects, source and type, for one pack. Any thread. Each fills a story
-// bitmap and answers a count that is 0 exactly when that is empty. What cannot be read counts as no match.
+// bitmap and answers a count that is 0 exactly when that is empty. What cannot be read counts as no match, and so does
+// a pack that there is not.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,8 @@ constexpr uint16_t kTemporaryType = 1;
 uint16_t Typ_Bitmap(uint16_t pack, uint16_t type, uint8_t* out);
 
 // The steps of the symbol and subject criteria, which add to the bitmap. They search the current pack under
-// cur_pack_mtx, or the first n records of sym_ref_buf or subj_ref_buf under the mutex of their file.
+// cur_pack_mtx, or the first n records of sym_ref_buf or subj_ref_buf under the mutex of their file; an n beyond the
+// buffer finds nothing.
 uint16_t Find_Cur_Sym_Refs(int sym, uint8_t* bitmap);
 uint16_t Find_Cur_Subj_Range(uint16_t lo, uint16_t hi, uint8_t* bitmap);
 uint16_t Find_Blk_Sym_Refs(int sym, uint8_t* bitmap, uint16_t n);

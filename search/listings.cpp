@@ -54,7 +54,7 @@ int List_Headers(uint16_t pack, const uint8_t* bitmap, uint16_t start, bool forw
 
 int List_Bitmap_Headers(uint16_t user, uint16_t id, uint16_t pack, uint16_t start, uint16_t count, uint8_t dir,
                         STORYHDR* hdrs, uint16_t* stories, uint16_t* ranks, BMSUM* sum) {
-  if (count > kHeadersPerPage) return kErrBadArgument;
+  if (pack >= num_packs || user >= kUsers || count > kHeadersPerPage) return kErrBadArgument;
   RingReader ring;
   StoryBitmap bitmap;
   if (const int rc = Get_Bitmap(id, pack, user, bitmap)) return rc;

@@ -37,6 +37,7 @@ TreeSpot Walk_To_Local_Word(const uint8_t* word, uint8_t len) {
 int Find_Gsym(uint32_t code) { return Index_Of(Walk_To_Gsym(code)); }
 
 int Find_Pack_Sym(uint16_t pack, uint32_t code) {
+  if (pack >= num_packs) return -1;
   return Bisect(pack_hdr[pack]->lsym, [=](int i) { return Three_Way(code, pack_lsym[pack][i]); });
 }
 
@@ -57,6 +58,7 @@ uint16_t Find_Gword(const uint8_t* word, uint8_t len) { return Walk_To_Gword(wor
 uint16_t Find_Local_Word(const uint8_t* word, uint8_t len) { return Walk_To_Local_Word(word, len).node; }
 
 uint16_t Find_Pack_Word(const uint8_t* word, uint8_t len, uint16_t pack) {
+  if (pack >= num_packs) return kNone;
   return Find_Plain_Word(word, len, pack_hdr[pack]->lwrd, pack_lword_text[pack], pack_lword_off[pack]);
 }
 
@@ -70,10 +72,12 @@ uint16_t Word_In_Pack(const uint8_t* word, uint8_t len, uint16_t pack) {
 }
 
 bool Gword_In_Pack(uint16_t slot, uint16_t pack) {
+  if (slot >= gdict_hdr.gwcap || pack >= num_packs) return false;
   return pack == cur_pack ? gwref[slot] != kNone : Test_Bit(Presence_Row(gdict.gword_rows, slot), pack);
 }
 
 uint16_t Core_Word_In_Pack(uint16_t id, uint16_t pack) {
+  if (pack >= num_packs) return 0;
   if (id >= kCoreWords) return 1;
   return pack == cur_pack ? core_refs[id].count != kNone : Test_Bit(Presence_Row(gdict.core_rows, id), pack);
 }

@@ -1,5 +1,5 @@
 // Finding a symbol or a coded word in the dictionaries. These take no lock: the caller is the thread that adds stories,
-// or holds a PackReader on the pack concerned (store/locks.h).
+// or holds a PackReader on the pack concerned (store/locks.h). A pack that there is not holds nothing.
 #pragma once
 
 #include <cstdint>

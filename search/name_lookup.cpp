@@ -36,6 +36,7 @@ uint16_t Get_Name_Group(uint16_t day) {
 }
 
 uint16_t Find_Pack_Name_Group(uint16_t pack, uint16_t day) {
+  if (pack >= num_packs) return kNone;
   return Bisect(pack_hdr[pack]->ndays, [=](int i) { return day - pack_hdr[pack]->day_tab[i].day; });
 }
 
@@ -47,7 +48,7 @@ uint16_t Find_Cur_Name_Key(uint16_t day_index, uint32_t key) {
 }
 
 uint16_t Find_Name_Record(uint16_t pack, uint32_t key, uint16_t first, uint16_t n) {
-  if (pack_hdr[pack]->stor == 0) return kNone;
+  if (pack >= num_packs || pack_hdr[pack]->stor == 0) return kNone;
   MutexGuard lock(file_slot[kNameFile].mutex);
   if (Read_Name_Idx(pack, first, n) != 0) return kNone;
   const int found = Bisect(n, [=](int i) { return Three_Way(key, name_rec_buf[i].key); });

@@ -27,6 +27,10 @@ uint16_t Named_Pack_Bitmap(uint16_t pack, uint8_t* out) {
 }  // namespace
 
 uint16_t Search_Pack(uint16_t pack, const QUERYREC* q, uint8_t* bitmap) {
+  if (pack >= num_packs) {
+    Bm_Clear(bitmap);
+    return 0;
+  }
   PackReader reading(pack);
   StoryBitmap matching;
   bool possible = q->flags != 0 && !(pack == cur_pack && rollover_error);
@@ -59,8 +63,8 @@ uint16_t Key_Bitmap(uint16_t pack, const QUERYREC* q, uint8_t* out) {
   PackReader reading(pack);
   StoryBitmap groups[kMaxGroups] = {};
   WORDREF term_refs[kMaxTerms] = {};
-  if (pack_hdr[pack]->stor == 0 || q->ngroup == 0 || Core_Terms(pack, q, groups, term_refs) == kNone ||
-      Lg_Terms(pack, q, groups, term_refs) == kNone) {
+  if (pack >= num_packs || pack_hdr[pack]->stor == 0 || q->ngroup == 0 ||
+      Core_Terms(pack, q, groups, term_refs) == kNone || Lg_Terms(pack, q, groups, term_refs) == kNone) {
     Bm_Clear(out);
     return 0;
   }

@@ -68,6 +68,6 @@ inline NewWord New_Word(const QUERYREC* q, int16_t term) {
 
 void Clear_Query(QUERYREC* q);
 
-// The query of a query set's slot. 0, kErrWrite or kErrRead.
+// The query of a query set's slot. 0, kErrWrite or kErrRead; kErrBadArgument for a slot that there is not.
 int Write_Query_Record(const QUERYREC* q, uint16_t index);
 int Read_Query_Record(QUERYREC* q, uint16_t index);

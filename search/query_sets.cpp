@@ -160,6 +160,7 @@ uint16_t Refresh_Qset(const QUERYREC* q, uint16_t owner, uint16_t, uint16_t slot
 
 void Get_Qset_Bitmap(uint16_t pack, uint16_t owner, uint16_t, uint16_t slot, uint8_t* dest) {
   Bm_Clear(dest);
+  if (pack >= num_packs) return;
   RingReader ring;
   if (!Lock_Own_Set(slot, owner)) return;
   QSETREC& set = qset_tab[slot];
@@ -195,7 +196,7 @@ uint16_t Qset_Hits(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t b
                    uint32_t* total, STORYADDR* first) {
   RingReader ring;
   *total = 0;
-  if (!Lock_Own_Set(slot, owner)) return 0;
+  if (start >= num_packs || !Lock_Own_Set(slot, owner)) return 0;
   // Held on, so that the estimate is still of this set.
   MutexGuard lock(qset_tab[slot].mtx);
   Eval_Qset(q, start, owner, base, slot, first);
@@ -204,19 +205,21 @@ uint16_t Qset_Hits(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t b
 
 void Qset_Progress(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t base, uint16_t slot) {
   RingReader ring;
-  if (!Lock_Own_Set(slot, owner)) return;
+  if (start >= num_packs || !Lock_Own_Set(slot, owner)) return;
   if (qset_tab[slot].state >= kQsetComplete) Report_Complete(slot);
   Eval_Qset(q, start, owner, base, slot, nullptr);
 }
 
 uint16_t Estimate_Qset_Hits(uint16_t slot, BMSUM* est, uint32_t* total) {
+  *total = 0;
+  if (slot >= kQuerySets) return 0;
   Copy_Row(est, qset_tab[slot].sums);
   return Estimate_Hits(est, total);
 }
 
 uint32_t Sum_Qset_Hits(uint16_t slot) {
   uint32_t total = 0;
-  for (uint16_t pack = 0; pack < num_packs; ++pack) {
+  for (uint16_t pack = 0; slot < kQuerySets && pack < num_packs; ++pack) {
     if (const uint16_t count = Count_Of(qset_tab[slot].sums, pack); count != kNotComputed) total += count;
   }
   return total;
@@ -265,7 +268,7 @@ void Orphan_Dependent_Qsets(uint16_t id) {
 
 void Eval_Qset(const QUERYREC* q, uint16_t start, uint16_t, uint16_t, uint16_t slot, STORYADDR* first) {
   QSETREC& set = qset_tab[slot];
-  if (set.state < kQsetComplete) {
+  if (set.state < kQsetComplete && start < num_packs) {
     Run_Backwards(q, start, slot, first);
     if (first) Run_Forwards_To_First_Story(q, slot, first);
     if (!Lacks_Packs(set)) set.state = kQsetComplete;

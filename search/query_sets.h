@@ -24,14 +24,14 @@ void Get_Qset_Bitmap(uint16_t pack, uint16_t owner, uint16_t base, uint16_t slot
 // that was current at the creation is left to whoever reads it.
 void Continue_Qset(uint16_t owner, uint16_t slot, uint16_t background);
 
-// An evaluation run (see Eval_Qset), followed by the estimate.
+// An evaluation run (see Eval_Qset), followed by the estimate. Nothing is run from a `start` that is no pack.
 uint16_t Qset_Hits(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t base, uint16_t slot, BMSUM* est,
                    uint32_t* total, STORYADDR* first);
 
 // An evaluation run; Null_Callback is told when the set is complete.
 void Qset_Progress(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t base, uint16_t slot);
 
-// As Estimate_Hits (search/set_support.h), and its total alone.
+// As Estimate_Hits (search/set_support.h), and its total alone; 0 for a slot that there is not.
 uint16_t Estimate_Qset_Hits(uint16_t slot, BMSUM* est, uint32_t* total);
 uint32_t Sum_Qset_Hits(uint16_t slot);
 

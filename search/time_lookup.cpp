@@ -76,6 +76,7 @@ int Find_Story_By_Time(uint32_t date, uint16_t minute, STORYADDR* out) {
 }
 
 int Find_Pack_Time(uint16_t pack, TIMEENT key, uint16_t* first, uint16_t* last) {
+  if (pack >= num_packs) return kErrBadArgument;
   PackReader reading(pack);
   const uint16_t n = pack_hdr[pack]->time;
   if (n == 0) return 0;

@@ -18,7 +18,8 @@ int Find_Story_By_Time(uint32_t date, uint16_t minute, STORYADDR* out);
 constexpr int kAfterLastEntry = -1, kBeforeFirstEntry = -2;
 
 // Looks for key.minute among the stories from key.story to *last. A positive answer is the number of stories from
-// *first to *last: those of the minute, or the two around it. Else 0 for an empty pack, one of the above, or kErrRead.
+// *first to *last: those of the minute, or the two around it. Else 0 for an empty pack, one of the above, kErrRead, or
+// kErrBadArgument for a pack that there is not.
 int Find_Pack_Time(uint16_t pack, TIMEENT key, uint16_t* first, uint16_t* last);
 
 // Its order: by minute within that range of stories, with all other entries before or behind it.

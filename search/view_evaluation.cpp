@@ -13,7 +13,14 @@
 
 namespace {
 
-// The functions of this namespace require a RingReader and the set's mutex.
+bool Is_View_Pack(uint16_t slot, uint16_t pack) { return slot < kViewSets && pack < num_packs; }
+
+int Refuse(uint8_t* bitmap) {
+  Bm_Clear(bitmap);
+  return kErrBadArgument;
+}
+
+// The functions from here to the end of the namespace require a RingReader and the set's mutex.
 
 int Narrow(ViewKind kind, uint16_t slot, uint16_t pack, uint8_t* bitmap) {
   StoryBitmap stored[std::max(kFeedSlots, kSetComponents)];
@@ -100,6 +107,7 @@ unsigned Apply_Feed_Mask(uint32_t feeds, const StoryBitmap* feed_bitmaps, uint8_
 }
 
 int Read_View(ViewKind kind, uint16_t pack, uint16_t slot, uint16_t owner, uint8_t* out, bool held) {
+  if (!Is_View_Pack(slot, pack)) return Refuse(out);
   RingReader ring;
   ResultSet& set = View_Set(kind, slot);
   MutexGuard lock(set.mtx);
@@ -111,10 +119,13 @@ int Read_View(ViewKind kind, uint16_t pack, uint16_t slot, uint16_t owner, uint8
 }
 
 int Write_View(ViewKind kind, uint16_t pack, uint16_t slot, const uint8_t* bitmap) {
+  if (!Is_View_Pack(slot, pack)) return kErrBadArgument;
   return Write_Region(View_Region(kind, pack, slot), bitmap, kMain);
 }
 
 uint16_t Estimate_View_Hits(ViewKind kind, uint16_t slot, BMSUM* est, uint32_t* total) {
+  *total = 0;
+  if (slot >= kViewSets) return 0;
   RingReader ring;
   Copy_Row(est, View_Set(kind, slot).sums);
   est[cur_pack] = est[num_packs];
@@ -122,6 +133,7 @@ uint16_t Estimate_View_Hits(ViewKind kind, uint16_t slot, BMSUM* est, uint32_t* 
 }
 
 int Eval_View_Pack(ViewKind kind, uint16_t slot, uint16_t pack, uint8_t* bitmap) {
+  if (!Is_View_Pack(slot, pack)) return Refuse(bitmap);
   RingReader ring;
   ResultSet& set = View_Set(kind, slot);
   MutexGuard lock(set.mtx);
@@ -135,7 +147,7 @@ int Eval_View_Pack(ViewKind kind, uint16_t slot, uint16_t pack, uint8_t* bitmap)
 
 int Eval_View_All(ViewKind kind, uint16_t slot, uint16_t owner, BMSUM* est, uint32_t* total, STORYADDR* first,
                   uint16_t limit) {
-  if (slot >= kViewSets || owner >= kUsers) return kErrBadArgument;
+  if (slot >= kViewSets || owner >= kUsers || limit > num_packs) return kErrBadArgument;
   RingReader ring;
   MutexGuard lock(View_Set(kind, slot).mtx);
   if (View_Set(kind, slot).owner != owner) return kErrBadArgument;
@@ -146,6 +158,7 @@ int Eval_View_All(ViewKind kind, uint16_t slot, uint16_t owner, BMSUM* est, uint
 }
 
 void Start_View_Worker(ViewKind kind, uint16_t slot, uint16_t owner, uint16_t npacks) {
+  if (slot >= kViewSets || npacks > num_packs) return;
   RingReader ring;
   MutexGuard lock(View_Set(kind, slot).mtx);
   const SETJOB job{slot, owner, npacks, View_Set(kind, slot).serial};
@@ -154,6 +167,7 @@ void Start_View_Worker(ViewKind kind, uint16_t slot, uint16_t owner, uint16_t np
 
 void Run_View_Job(ViewKind kind, SETJOB* job) {
   const std::unique_ptr<SETJOB> owned(job);
+  if (job->slot >= kViewSets) return;
   RingReader ring;
   ResultSet& set = View_Set(kind, job->slot);
   MutexGuard lock(set.mtx);

@@ -26,20 +26,23 @@ void Delete_Owner_Fsets(uint16_t owner);
 void Drop_Component_Csets(uint16_t owner, uint16_t profile);
 void Drop_Feed_Fsets(uint16_t owner, uint16_t dropped_slot);
 
-// As Estimate_Hits (search/set_support.h). est[num_packs] is the caller's own summary of the current pack.
+// As Estimate_Hits (search/set_support.h), and 0 for a slot that there is not. est[num_packs] is the caller's own
+// summary of the current pack.
 uint16_t Estimate_Cset_Hits(uint16_t slot, BMSUM* est, uint32_t* total);
 uint16_t Estimate_Fset_Hits(uint16_t slot, BMSUM* est, uint32_t* total);
 
-// Computes one pack. A rolled one is stored, and a worker is started for the others. 0 or an error code.
+// Computes one pack. A rolled one is stored, and a worker is started for the others. 0 or an error code;
+// kErrBadArgument for a slot or pack that there is not.
 int Eval_Cset_Pack(uint16_t slot, uint16_t pack, uint8_t* bitmap);
 int Eval_Fset_Pack(uint16_t slot, uint16_t pack, uint8_t* bitmap);
 
 // Computes the newest `limit` packs. If they are not null, *first becomes the set's oldest story (if it has one) and
-// est and *total the estimate. 0, kErrBadArgument for another owner's set, or the code of a failed transfer.
+// est and *total the estimate. 0, kErrBadArgument for another owner's set or a limit beyond num_packs, or the code of a
+// failed transfer.
 int Eval_Cset_All(uint16_t slot, uint16_t owner, BMSUM* est, uint32_t* total, STORYADDR* first, uint16_t limit);
 int Eval_Fset_All(uint16_t slot, uint16_t owner, BMSUM* est, uint32_t* total, STORYADDR* first, uint16_t limit);
 
-// The same on a thread of its own.
+// The same on a thread of its own; none starts for a slot that there is not, or more packs than there are.
 void Start_Cset_Worker(uint16_t slot, uint16_t owner, uint16_t npacks);
 void Start_Fset_Worker(uint16_t slot, uint16_t owner, uint16_t npacks);
 
