@@ -1,4 +1,5 @@
-// A pipe is a local socket. A named one lies in the shared directory, beside a file that holds its client's time-out.
+// A pipe is a local socket. Each instance of a named one lies in the shared directory, beside a file that holds what
+// its clients have to know.
 #include "platform/pipe.h"
 
 #include <fcntl.h>
@@ -31,6 +32,7 @@ struct Pipe {
   int listener = -1;
   int terms_fd = -1;  // locked while the server lives, so that a dead server's name can be used again
   std::string path = {};
+  bool keeps_terms = false;  // the first instance of a name that may have more: clients learn there how many
   uint32_t direction = kDuplex;
   uint32_t out_size = 0, in_size = 0;
   bool waits = true;
@@ -39,11 +41,14 @@ struct Pipe {
 namespace {
 
 constexpr uint32_t kDefaultTimeoutMs = 50;
+constexpr uint32_t kDirection = 0x0003;
+constexpr uint32_t kOpenModeBits = kDirection | kNoInheritPipe | kNoWriteBehindPipe;
 
 // What a client has to know before it connects.
 struct Terms {
   int socket_type;
   uint32_t timeout_ms;
+  uint32_t instances;  // how many the name may have
 };
 
 struct Watcher {
@@ -83,9 +88,21 @@ void Widen_Buffer(int fd, int option, int size) {
   if (size > Buffer_Size(fd, option)) setsockopt(fd, SOL_SOCKET, option, &size, sizeof size);
 }
 
+// That of the first instance.
 std::string Socket_Path(const char* name, bool create) {
-  const std::string directory = Shared_Directory(create), path = directory + Shared_File_Name("pipe", name);
-  return directory.empty() || path.size() >= sizeof sockaddr_un::sun_path ? "" : path;
+  const std::string directory = Shared_Directory(create);
+  return directory.empty() ? "" : directory + Shared_File_Name("pipe", name);
+}
+
+// The others add a lower-case letter, which no name's file has. Empty when the path is too long for a socket.
+std::string Instance_Path(const std::string& first, uint32_t instance) {
+  const std::string path = instance > 0 ? first + ".i" + std::to_string(instance) : first;
+  return first.empty() || path.size() >= sizeof sockaddr_un::sun_path ? "" : path;
+}
+
+uint32_t Instances(uint32_t pipe_mode) {
+  const uint32_t count = pipe_mode & kInstanceCount;
+  return count == kUnlimitedInstances ? kMostInstances : std::max(count, 1u);
 }
 
 std::string Terms_Path(const std::string& socket_path) { return socket_path + ".terms"; }
@@ -97,16 +114,45 @@ int With_Address(int (*call)(int, const sockaddr*, socklen_t), int fd, const std
   return call(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
+// kAlreadyExists, with nothing changed, while another server has the instance.
 Status Listen(Pipe* pipe, const std::string& path, Terms terms) {
-  pipe->terms_fd = open(Terms_Path(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (pipe->terms_fd < 0) return kAccessDenied;
-  if (flock(pipe->terms_fd, LOCK_EX | LOCK_NB) != 0) return kAlreadyExists;
+  const int terms_fd = open(Terms_Path(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (terms_fd < 0) return kAccessDenied;
+  if (flock(terms_fd, LOCK_EX | LOCK_NB) != 0) {
+    close(terms_fd);
+    return kAlreadyExists;
+  }
+  pipe->terms_fd = terms_fd;
   pipe->path = path;
   unlink(path.c_str());
   pipe->listener = socket(AF_UNIX, terms.socket_type | SOCK_CLOEXEC | (pipe->waits ? 0 : SOCK_NONBLOCK), 0);
   const bool listening = write(pipe->terms_fd, &terms, sizeof terms) == sizeof terms &&
                          With_Address(bind, pipe->listener, path) == 0 && listen(pipe->listener, 0) == 0;
   return listening ? kOk : Last_Failure();
+}
+
+bool Read_Terms(const std::string& socket_path, Terms* terms) {
+  const int fd = open(Terms_Path(socket_path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool read_all = read(fd, terms, sizeof *terms) == sizeof *terms;
+  close(fd);
+  return read_all;
+}
+
+// A client's socket connected to the instance, or -1 with the reason. While the instance is busy the connect waits as
+// long as a send may: `patience_ms`, or not at all for 0.
+int Connect_Client(const std::string& path, const Terms& terms, uint32_t patience_ms, Status* why) {
+  const int fd = socket(AF_UNIX, terms.socket_type | SOCK_CLOEXEC | (patience_ms ? 0 : SOCK_NONBLOCK), 0);
+  const timeval patience{patience_ms / 1000, patience_ms % 1000 * 1000}, unbounded{};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+  if (TEMP_FAILURE_RETRY(With_Address(connect, fd, path)) != 0) {
+    *why = errno == EAGAIN ? kTimeout : kFileNotFound;
+    close(fd);
+    return -1;
+  }
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &unbounded, sizeof unbounded);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 void Append_States(const Pipe& pipe, std::vector<PipeState>* states) {
@@ -137,18 +183,24 @@ Status Create_Anonymous_Pipe(Pipe** read_end, Pipe** write_end, uint32_t buffer_
   return kOk;
 }
 
-Status Create_Named_Pipe(const char* name, uint32_t direction, uint32_t pipe_mode, uint32_t out_size, uint32_t in_size,
+Status Create_Named_Pipe(const char* name, uint32_t open_mode, uint32_t pipe_mode, uint32_t out_size, uint32_t in_size,
                          uint32_t timeout_ms, Pipe** out) {
-  if (direction > kDuplex) return kInvalidParameter;
-  const std::string path = Socket_Path(name, true);
-  if (path.empty()) return kPathNotFound;
+  const uint32_t direction = open_mode & kDirection;
+  if (open_mode & ~kOpenModeBits || direction > kDuplex) return kInvalidParameter;
   Pipe* pipe =
       new Pipe{.direction = direction, .out_size = out_size, .in_size = in_size, .waits = !(pipe_mode & kNoWaitPipe)};
   const Terms terms{pipe_mode & kMessagePipe ? SOCK_SEQPACKET : SOCK_STREAM,
-                    timeout_ms ? timeout_ms : kDefaultTimeoutMs};
-  if (const Status failed = Listen(pipe, path, terms)) {
+                    timeout_ms ? timeout_ms : kDefaultTimeoutMs, Instances(pipe_mode)};
+  const std::string first = Socket_Path(name, true);
+  Status status = kAlreadyExists;
+  for (uint32_t instance = 0; status == kAlreadyExists && instance < terms.instances; ++instance) {
+    const std::string path = Instance_Path(first, instance);
+    status = path.empty() ? kPathNotFound : Listen(pipe, path, terms);
+  }
+  pipe->keeps_terms = pipe->path == first && terms.instances > 1;
+  if (status != kOk) {
     Close_Pipe(pipe);
-    return failed;
+    return status;
   }
   *out = pipe;
   return kOk;
@@ -177,20 +229,26 @@ Status Disconnect_Pipe(Pipe* pipe) {
 }
 
 Status Open_Named_Pipe(const char* name, Pipe** out) {
-  const std::string path = Socket_Path(name, false);
-  Terms terms;
-  const FileGuard terms_file(path.empty() ? nullptr : Open(Terms_Path(path), "r"));
-  if (Read(terms_file.get(), &terms, sizeof terms).bytes != sizeof terms) return kFileNotFound;
-  const int fd = socket(AF_UNIX, terms.socket_type | SOCK_CLOEXEC, 0);
-  // A connect that finds the server busy waits as long as a send may.
-  const timeval patience{terms.timeout_ms / 1000, terms.timeout_ms % 1000 * 1000}, unbounded{};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-  if (TEMP_FAILURE_RETRY(With_Address(connect, fd, path)) != 0) {
-    const Status status = errno == EAGAIN ? kTimeout : kFileNotFound;
-    close(fd);
-    return status;
+  const std::string first = Socket_Path(name, false);
+  Terms terms, busy_terms{};
+  if (first.empty() || !Read_Terms(first, &terms)) return kFileNotFound;
+  Status status = kFileNotFound;
+  int fd = -1;
+  std::string busy_path;
+  for (uint32_t instance = 0, instances = std::min(terms.instances, kMostInstances); fd < 0 && instance < instances;
+       ++instance) {
+    const std::string path = Instance_Path(first, instance);
+    if (path.empty()) break;
+    if (instance > 0 && !Read_Terms(path, &terms)) continue;
+    fd = Connect_Client(path, terms, 0, &status);
+    if (fd < 0 && status == kTimeout && busy_path.empty()) {
+      busy_path = path;
+      busy_terms = terms;
+    }
   }
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &unbounded, sizeof unbounded);
+  if (fd < 0 && busy_path.empty()) return kFileNotFound;
+  if (fd < 0) fd = Connect_Client(busy_path, busy_terms, busy_terms.timeout_ms, &status);
+  if (fd < 0) return status;
   *out = new Pipe{.fd = fd};
   return kOk;
 }
@@ -225,7 +283,7 @@ Status Close_Pipe(Pipe* pipe) {
   std::erase(The_Watcher().pipes, pipe);
   if (!pipe->path.empty()) {
     unlink(pipe->path.c_str());
-    unlink(Terms_Path(pipe->path).c_str());
+    if (!pipe->keeps_terms) unlink(Terms_Path(pipe->path).c_str());
   }
   for (const int fd : {pipe->fd, pipe->listener, pipe->terms_fd}) {
     if (fd >= 0) close(fd);

@@ -1,4 +1,5 @@
-// Anonymous pipes, and named pipes that serve one client of any process at a time. Names ignore letter case.
+// Anonymous pipes, and named pipes each instance of which serves one client of any process at a time. Names ignore
+// letter case.
 #pragma once
 
 #include <cstddef>
@@ -13,25 +14,35 @@ namespace os {
 
 struct Pipe;
 
-// The open mode of a named pipe: the direction, as its server sees it.
+// The open mode of a named pipe: the direction, as its server sees it, with either or both of the bits below.
 enum PipeDirection : uint32_t { kInbound = 0, kOutbound = 1, kDuplex = 2 };
+// These change nothing here: no pipe is inherited by a program that a process starts, and a write is never held back.
+constexpr uint32_t kNoInheritPipe = 0x0080;
+constexpr uint32_t kNoWriteBehindPipe = 0x4000;
 
-// The pipe mode: these bits, or 0 for a stream of bytes that waits.
-constexpr uint32_t kMessagePipe = 0x0400;  // a read delivers exactly one write
-constexpr uint32_t kNoWaitPipe = 0x8000;   // the server's connect and read answer at once
+// The pipe mode: the number of instances that a name may have, with these bits; 0 is one instance of a stream of bytes
+// that waits.
+constexpr uint32_t kInstanceCount = 0x00FF;       // the bits of the number
+constexpr uint32_t kUnlimitedInstances = 0x00FF;  // as many as kMostInstances
+constexpr uint32_t kMessagePipe = 0x0400;         // a read delivers exactly one write
+constexpr uint32_t kNoWaitPipe = 0x8000;          // the server's connect and read answer at once
+
+constexpr uint32_t kMostInstances = 255;
 
 // Buffer sizes are minimums.
 Status Create_Anonymous_Pipe(Pipe** read_end, Pipe** write_end, uint32_t buffer_size);
 
-// `timeout_ms` bounds how long a client's open waits while the pipe is busy; 0 is 50 ms.
-Status Create_Named_Pipe(const char* name, uint32_t direction, uint32_t pipe_mode, uint32_t out_size, uint32_t in_size,
+// One more instance of the name, which serves a client of its own; kAlreadyExists when the name has as many as
+// `pipe_mode` allows. Clients look for as many as the first instance's pipe mode allows, so every instance of a name
+// has the same count. `timeout_ms` bounds how long a client's open waits while every instance is busy; 0 is 50 ms.
+Status Create_Named_Pipe(const char* name, uint32_t open_mode, uint32_t pipe_mode, uint32_t out_size, uint32_t in_size,
                          uint32_t timeout_ms, Pipe** out);
 
 // The server's side: wait for the next client, and drop it.
 Status Connect_Pipe(Pipe* pipe);
 Status Disconnect_Pipe(Pipe* pipe);
 
-// The client's side.
+// The client's side: the first instance that is free, or else waits for the first that is busy.
 Status Open_Named_Pipe(const char* name, Pipe** out);
 
 // Delivers what has arrived, up to `size`; 0 bytes once the other end has closed. Of a longer message the rest

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
@@ -90,6 +92,95 @@ TEST_F(Pipes, ANameIsTakenOnlyWhileItsServerLives) {
   os::Pipe* rival;
   EXPECT_EQ(os::Create_Named_Pipe("\\pipe\\NEWS", os::kDuplex, 0, 0, 0, 0, &rival), os::kAlreadyExists);
   Connect();
+}
+
+TEST_F(Pipes, TheOpenModeMayCarryTheBitsThatChangeNothing) {
+  const struct {
+    uint32_t open_mode;
+    os::Status created, server_sends;
+  } cases[] = {
+      {os::kInbound | os::kNoInheritPipe, os::kOk, os::kAccessDenied},
+      {os::kOutbound | os::kNoWriteBehindPipe, os::kOk, os::kOk},
+      {os::kDuplex | os::kNoInheritPipe | os::kNoWriteBehindPipe, os::kOk, os::kOk},
+      {3, os::kInvalidParameter, 0},
+      {os::kDuplex | 0x0004, os::kInvalidParameter, 0},
+      {os::kDuplex | 0x8000, os::kInvalidParameter, 0},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.open_mode);
+    ASSERT_EQ(os::Create_Named_Pipe(kName, row.open_mode, 0, 512, 512, 0, &server_), row.created);
+    if (row.created != os::kOk) continue;
+    Connect();
+    EXPECT_EQ(Send(server_, "news"), row.server_sends);
+    os::Close_Pipe(std::exchange(server_, nullptr));
+    os::Close_Pipe(std::exchange(client_, nullptr));
+  }
+}
+
+TEST_F(Pipes, ANameHasAsManyInstancesAsItsPipeModeCounts) {
+  struct Instances {
+    std::vector<os::Pipe*> servers, clients;
+    ~Instances() {
+      for (os::Pipe* pipe : servers) os::Close_Pipe(pipe);
+      for (os::Pipe* pipe : clients) os::Close_Pipe(pipe);
+    }
+  };
+  const auto create = [](uint32_t pipe_mode, Instances* instances) {
+    os::Pipe* pipe = nullptr;
+    const os::Status status = os::Create_Named_Pipe(kName, os::kDuplex, pipe_mode, 512, 512, 0, &pipe);
+    if (status == os::kOk) instances->servers.push_back(pipe);
+    return status;
+  };
+  const struct {
+    uint32_t pipe_mode;
+    size_t instances;
+  } cases[] = {{0, 1}, {1, 1}, {3 | os::kMessagePipe, 3}, {40, 40}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.pipe_mode);
+    Instances pipes;
+    for (size_t i = 0; i < row.instances; ++i) ASSERT_EQ(create(row.pipe_mode, &pipes), os::kOk) << i;
+    EXPECT_EQ(create(row.pipe_mode, &pipes), os::kAlreadyExists);
+
+    // Each client finds an instance of its own, until every one is busy.
+    for (size_t i = 0; i < row.instances; ++i) {
+      ASSERT_EQ(os::Open_Named_Pipe(kName, &pipes.clients.emplace_back()), os::kOk) << i;
+      EXPECT_EQ(Send(pipes.clients.back(), std::to_string(i)), os::kOk);
+    }
+    os::Pipe* one_too_many;
+    EXPECT_EQ(os::Open_Named_Pipe(kName, &one_too_many), os::kTimeout);
+    for (size_t i = 0; i < row.instances; ++i) {
+      ASSERT_EQ(os::Connect_Pipe(pipes.servers[i]), os::kOk);
+      EXPECT_EQ(Receive(pipes.servers[i]), std::to_string(i));
+    }
+  }
+
+  // Without clients, which would need more open files than a process may have.
+  Instances most;
+  for (size_t i = 0; i < os::kMostInstances; ++i) ASSERT_EQ(create(os::kUnlimitedInstances, &most), os::kOk) << i;
+  EXPECT_EQ(create(os::kUnlimitedInstances, &most), os::kAlreadyExists);
+}
+
+TEST_F(Pipes, AClientFindsTheInstancesThatAreLeft) {
+  std::vector<os::Pipe*> servers(3);
+  for (os::Pipe*& server : servers) ASSERT_EQ(os::Create_Named_Pipe(kName, os::kDuplex, 3, 0, 0, 0, &server), os::kOk);
+  os::Close_Pipe(servers[0]);
+  os::Close_Pipe(servers[1]);
+  ASSERT_EQ(os::Open_Named_Pipe(kName, &client_), os::kOk);
+  EXPECT_EQ(Send(client_, "to the last"), os::kOk);
+  EXPECT_EQ(os::Connect_Pipe(servers[2]), os::kOk);
+  EXPECT_EQ(Receive(servers[2]), "to the last");
+
+  // Another process may take the places that were given up, and no more.
+  In_Child([] {
+    os::Pipe* more[3] = {};
+    EXPECT_EQ(os::Create_Named_Pipe(kName, os::kDuplex, 3, 0, 0, 0, &more[0]), os::kOk);
+    EXPECT_EQ(os::Create_Named_Pipe(kName, os::kDuplex, 3, 0, 0, 0, &more[1]), os::kOk);
+    EXPECT_EQ(os::Create_Named_Pipe(kName, os::kDuplex, 3, 0, 0, 0, &more[2]), os::kAlreadyExists);
+    for (os::Pipe* pipe : more) os::Close_Pipe(pipe);
+  });
+  os::Close_Pipe(servers[2]);
+  os::Pipe* nobody;
+  EXPECT_EQ(os::Open_Named_Pipe(kName, &nobody), os::kFileNotFound);
 }
 
 TEST_F(Pipes, AClientOfABusyPipeTimesOut) {
