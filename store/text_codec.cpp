@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -161,6 +163,8 @@ class Window {
 
   Window() { std::iota(bytes_, bytes_ + kClearCode, 0); }
 
+  void Forget_Text() { size_ = kClearCode; }
+
   size_t Text_Size() const { return size_ - kClearCode; }
 
   // Answers the copy.
@@ -185,11 +189,30 @@ class Window {
   uint32_t size_ = kClearCode;
 };
 
-// `room` does not count the NUL.
-int Decode(CodeReader in, char* out, size_t room) {
+// Far too big for the stack of a thread that a server starts small.
+struct DecoderTables {
   Window window;
   Window::String strings[1 << kMaxWidth];
-  for (uint32_t byte = 0; byte < kClearCode; ++byte) strings[byte] = {byte, 1};
+
+  DecoderTables() {
+    for (uint32_t byte = 0; byte < kClearCode; ++byte) strings[byte] = {byte, 1};
+  }
+};
+
+// Each thread has its own, from its first text for as long as it lives. Null when memory is short.
+DecoderTables* Decoder_Tables() {
+  thread_local std::unique_ptr<DecoderTables> tables;
+  if (!tables) tables.reset(new (std::nothrow) DecoderTables);
+  return tables.get();
+}
+
+// `room` does not count the NUL.
+int Decode(CodeReader in, char* out, size_t room) {
+  DecoderTables* const tables = Decoder_Tables();
+  if (!tables) return kErrFailure;
+  Window& window = tables->window;
+  Window::String* const strings = tables->strings;
+  window.Forget_Text();
   CodeSpace codes;
   Window::String previous{};  // empty at the start and after a clear code
   for (unsigned code; in.Take(codes.width, &code);) {

@@ -22,5 +22,6 @@ uint16_t Compress_Text(const char* text, uint8_t* out);
 // The bytes of the text with its NUL.
 unsigned Expanded_Size(const uint8_t* rec);
 
-// 0, or kErrFailure for a damaged record. It keeps within both sizes, whatever the record holds. Any thread.
+// 0, or kErrFailure for a damaged record or when memory is short. It keeps within both sizes, whatever the record
+// holds. Any thread; one that expands keeps about 130 KB of tables for this until it ends.
 int Expand_Text(const uint8_t* rec, char* out);

@@ -1,12 +1,15 @@
 #include "store/text_codec.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <map>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/child.h"
 
 namespace {
 
@@ -187,6 +190,40 @@ TEST(TextCodec, KeepsWithinItsSizesWhicheverBitIsWrong) {
     record[bit / 8] ^= 1 << bit % 8;
   }
   EXPECT_GT(refused, 0);
+}
+
+// Expands its record again and again, counting the right answers.
+struct ExpandJob {
+  static constexpr int kRounds = 40;
+
+  std::string text;
+  Bytes record = {};
+  int right = 0;
+  pthread_t thread = {};
+
+  static void* Run(void* argument) {
+    ExpandJob& job = *static_cast<ExpandJob*>(argument);
+    for (int round = 0; round < kRounds; ++round) job.right += Expanded(job.record) == job.text + '\0';
+    return nullptr;
+  }
+};
+
+TEST(TextCodecThreads, ExpandOnSmallStacksAtTheSameTime) {
+  In_Child([] {
+    ExpandJob jobs[] = {{Random_Text(3000, 'a', 12)}, {Random_Text(20000, 'a', 3)}, {Random_Text(1200, 'A', 6)}};
+    pthread_attr_t small_stack;
+    pthread_attr_init(&small_stack);
+    ASSERT_EQ(pthread_attr_setstacksize(&small_stack, 64 << 10), 0);
+    for (ExpandJob& job : jobs) {
+      job.record = Compressed(job.text);
+      ASSERT_LT(job.record.size(), job.text.size() + kMinTextRecordBytes);
+    }
+    for (ExpandJob& job : jobs) ASSERT_EQ(pthread_create(&job.thread, &small_stack, ExpandJob::Run, &job), 0);
+    for (ExpandJob& job : jobs) {
+      pthread_join(job.thread, nullptr);
+      EXPECT_EQ(job.right, ExpandJob::kRounds) << job.text.size();
+    }
+  });
 }
 
 }  // namespace
