@@ -124,7 +124,8 @@ bool Take_Tokens(Parser& parser, char* text) {
     char* end = text + std::strcspn(text, " '");
     const char after = *end;
     *end = '\0';
-    if (!Take_Token(parser, {text, before, after})) return false;
+    // An apostrophe behind a blank or another apostrophe ends no word, as it ends none for the indexer.
+    if (end > text && !Take_Token(parser, {text, before, after})) return false;
     before = after;
     text = after == '\0' ? end : end + 1;
   }

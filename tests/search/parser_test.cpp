@@ -70,7 +70,8 @@ TEST_F(WordParser, ReadsGroupsWordsAndPhrases) {
       {R"("about,")", "[c0@0 /1]"},
       {R"(" the about-after; + 5th all ")", "[c0@1 c1@2 c2@4 /5]"},
       {R"("all can't about K5's")", "[c2@0 c0@3 #0@4 /6]"},
-      {R"("all 'about")", "[c2@0 #0@1 c0@2 /3]"},  // the empty word in front of the apostrophe
+      {R"("all 'about")", "[c2@0 c0@1 /2]"},  // no word in front of the apostrophe
+      {R"("K5 ''about'" + "'all")", "[#0@0 c0@1 /2] + [c2@0 /1]"},
       {R"(about + " " "the ")", "c0 + [/0] [/1]"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(Parsed(text), expected) << text;

@@ -32,4 +32,19 @@ TEST_F(WordTerms, OneWordsBitmapHoldsItsStoriesOfTheCurrentPack) {
   }
 }
 
+TEST_F(WordTerms, APhraseFindsAWordBetweenApostrophesWhereTheIndexerPutIt) {
+  Create_Database();
+  Open_Database();
+  for (const char* headline : {"Rock 'n' roll", "Roll 'n' rock", "Rock n roll"}) Add_Story({.headline = headline});
+  ASSERT_EQ(Pack_Rollover(), 0);
+  Add_Story({.headline = "Rock roll 'n'"});
+  Add_Story({.headline = "Quartz", .body = "Quartz rock 'n' roll\r\n"});
+
+  const Addresses both_packs = {{0, 0}, {0, 2}, {1, 1}};
+  EXPECT_EQ(Find(R"(KEY=("rock 'n' roll"))"), both_packs);
+  EXPECT_EQ(Find(R"(KEY=("rock ''n'' roll"))"), both_packs);
+  EXPECT_EQ(Find(R"(KEY=("roll 'n' rock" + quartz))"), Addresses{});
+  EXPECT_EQ(Find(R"(KEY=("'n' roll" - quartz))"), (Addresses{{0, 0}, {0, 2}}));
+}
+
 }  // namespace
