@@ -1,11 +1,13 @@
 #include "lifecycle/soundness.h"
 
 #include <algorithm>
+#include <bitset>
 #include <span>
 #include <vector>
 
 #include "store/cur_tables.h"
 #include "store/gdict.h"
+#include "store/pack_header.h"
 #include "store/word_lists.h"
 #include "vocab/word_code.h"
 #include "vocab/word_list.h"
@@ -90,6 +92,20 @@ bool Are_Words_Sound(const PACKHDR& hdr) {
          Are_Chains_Sound(kLgKind, hdr.lgref, hdr.lgref);
 }
 
+// Each entry of the day table is the day of some story, and no two have the same day: the rollover gives every day
+// one run of the pack's names.
+bool Are_Days_Sound(const PACKHDR& hdr) {
+  std::bitset<kPackDays> named;
+  for (const uint8_t entry : std::span(cur_story_day, hdr.stor)) {
+    if (entry >= hdr.ndays) return false;
+    named.set(entry);
+  }
+  std::vector<uint16_t> days;
+  for (const DayEntry entry : std::span(hdr.day_tab, hdr.ndays)) days.push_back(entry.day);
+  std::ranges::sort(days);
+  return named.count() == hdr.ndays && std::ranges::adjacent_find(days) == days.end();
+}
+
 }  // namespace
 
 bool Is_Global_Dictionary_Sound() {
@@ -109,9 +125,8 @@ bool Is_Global_Dictionary_Sound() {
 
 bool Is_Current_Pack_Sound() {
   const PACKHDR& hdr = *cur_pack_hdr;
-  return slot_tab[hdr.stor] == hdr.txtsize % kTextSegmentBytes &&
-         std::all_of(cur_story_day, cur_story_day + hdr.stor, [&](uint8_t day) { return day < hdr.ndays; }) &&
-         Are_Fields_Sound(hdr) && Are_Words_Sound(hdr);
+  return slot_tab[hdr.stor] == hdr.txtsize % kTextSegmentBytes && Are_Days_Sound(hdr) && Are_Fields_Sound(hdr) &&
+         Are_Words_Sound(hdr);
 }
 
 bool Is_Word_List_Sound(uint16_t pack) {

@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "lifecycle/saving.h"
 #include "search/bitmap_ids.h"
@@ -121,6 +123,39 @@ TEST_F(Opening, RefusesValuesOutsideTheirLimits) {
     Patch_File(c.file, c.offset, Bytes_Of(c.value));
     Expect_Refusal(c.reason);
     Patch_File(c.file, c.offset, sound);
+  }
+  Open_Database();
+}
+
+TEST_F(Opening, RefusesADayTableThatTheCurrentStoriesDoNotFillOnce) {
+  In_Child([] {
+    Open_Database();
+    sample::Story next_day{.headline = "Q22"};
+    ++next_day.time.day;
+    Add_Story(next_day);
+    EXPECT_EQ(Save_DB(0), 0);
+  });
+  constexpr uint64_t kDays = sizeof(PACKHDR) + offsetof(PACKHDR, ndays);
+  const std::string sound = Read_File("data/header.np", kDays, 2 + 3 * sizeof(DayEntry));
+  uint16_t count, first, second;
+  std::memcpy(&count, &sound[0], 2);
+  std::memcpy(&first, &sound[2], 2);
+  std::memcpy(&second, &sound[6], 2);
+  ASSERT_EQ(count, 2);
+  ASSERT_NE(first, second);
+  const struct {
+    const char* what;
+    std::vector<uint16_t> days;  // the count, then a day and its last name for each entry
+  } cases[] = {
+      {"a day without a story", {3, first, 0, second, 0, uint16_t(second + 1), 0}},
+      {"one day twice", {2, first, 0, first, 0}},
+      {"a story without its day", {1, first, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Patch_File("data/header.np", kDays, Bytes_Of_Numbers(c.days));
+    Expect_Refusal(-10);
+    Patch_File("data/header.np", kDays, sound);
   }
   Open_Database();
 }
