@@ -86,6 +86,7 @@ std::string Db_File_Path(uint16_t set, unsigned directory, uint16_t file) {
 }
 
 os::File* Fopen_Db_File(uint16_t file, const char* mode, uint16_t set) {
+  if (file >= kDbFiles || set > kBackupSet) return nullptr;
   const uint8_t directory = file_dir[set][file];
   return directory < NumDataDir[set] ? os::Open(Db_File_Path(set, directory, file), mode) : nullptr;
 }

@@ -47,5 +47,5 @@ int Check_Db_Files(uint16_t set);
 
 std::string Db_File_Path(uint16_t set, unsigned directory, uint16_t file);
 
-// Opens a file that Check_Db_Files has located; null when it cannot.
+// Opens a file that Check_Db_Files has located; null when it cannot, or for a file or set that does not exist.
 os::File* Fopen_Db_File(uint16_t file, const char* mode, uint16_t set);

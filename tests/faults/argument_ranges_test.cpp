@@ -21,6 +21,7 @@
 #include "store/cur_tables.h"
 #include "store/errors.h"
 #include "store/file_io.h"
+#include "store/file_set.h"
 #include "store/file_slots.h"
 #include "store/gdict.h"
 #include "store/loaders.h"
@@ -160,6 +161,9 @@ TEST_F(OutOfRange, ArgumentsAreRefusedOrPassedOverAndChangeNothing) {
       {"the Backup copy of a server file", [] { return Acquire_Bkup_File(kDbFiles); }},
       {"a write into it", [&] { return Write_Bkup(kDbFiles, 0, bitmap, 1, 1); }},
       {"a big write into it", [&] { return Write_Bkup_Big(kDbFiles, 0, bitmap, kBitmapBytes, 1); }},
+      {"a database file after the last", [] { return Fopen_Db_File(kDbFiles, "rb", kMainSet) ? 0 : kNoAnswer; },
+       kNoAnswer},
+      {"one of a third set", [] { return Fopen_Db_File(0, "rb", kBackupSet + 1) ? 0 : kNoAnswer; }, kNoAnswer},
       {"a fifth pack file", [] { return Open_Pack_File(kPackFiles, "rb+"); }},
       {"a dictionary file of a third parity", [] { return Write_Gdict_File(2, kMain); }},
 
