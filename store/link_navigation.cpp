@@ -4,6 +4,7 @@
 
 #include "services/values.h"
 #include "store/errors.h"
+#include "store/link_table.h"
 #include "store/locks.h"
 #include "store/pack_header.h"
 #include "store/story_text.h"
@@ -27,7 +28,7 @@ bool Is_None(STORYADDR at) { return at.pack == kNoPack; }
 int Read_Header(STORYADDR at, STORYHDR* out) { return Get_Story_Header(at.pack, at.story, out, 1); }
 
 int Step_Version(VersionWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
-  if (Is_None(*addr)) return kErrBadArgument;
+  if (!Is_Stored(*addr)) return kErrBadArgument;
   LinkArea links;
   if (!fetch) {
     links = hdr->link;
@@ -43,7 +44,7 @@ int Step_Version(VersionWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
 }
 
 int Walk_Versions(VersionWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
-  if (Is_None(*addr)) return kErrBadArgument;
+  if (!Is_Stored(*addr)) return kErrBadArgument;
   STORYHDR reached;
   if (!fetch) {
     reached = *hdr;
@@ -58,40 +59,60 @@ int Walk_Versions(VersionWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
   return *addr != start;
 }
 
-// Moves *addr to the oldest version, and only its ext area into *hdr.
-int Borrow_Oldest_Ext(STORYADDR* addr, STORYHDR* hdr) {
+// Moves *addr to the oldest version, and only its ext area into *hdr. *take becomes the header of that version, the
+// one that its take chain knows.
+int Borrow_Oldest_Ext(STORYADDR* addr, STORYHDR* hdr, STORYHDR* take) {
+  *take = *hdr;
   if (Is_None(hdr->link.link_prev)) return 0;
-  STORYHDR oldest = *hdr;
-  const int rc = Walk_Versions(kToOlder, addr, &oldest, false);
+  const int rc = Walk_Versions(kToOlder, addr, take, false);
   if (rc < 0) return rc;
-  hdr->ext = oldest.ext;
+  hdr->ext = take->ext;
   return 0;
 }
 
-int Step_Take(TakeWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
-  if (const int rc = fetch ? Get_Oldest_Ext(addr, hdr) : Is_None(*addr) ? kErrBadArgument : 0) return rc;
+int Oldest_Take(STORYADDR* addr, STORYHDR* hdr, STORYHDR* take) {
+  if (Is_None(*addr)) return kErrBadArgument;
+  if (const int rc = Read_Header(*addr, hdr)) return rc;
+  return Borrow_Oldest_Ext(addr, hdr, take);
+}
+
+// A pack that held a take may have been reused since the ext areas were made: the story there counts only when it
+// points back and has the key of `take`, a take of the chain.
+bool Is_Next_Take(TakeWay way, STORYADDR from, const STORYHDR& reached, const STORYHDR& take) {
+  return reached.ext.*way.back == from && Has_Chain_Key(reached, take.link_key);
+}
+
+int Step_Take(TakeWay way, STORYADDR* addr, STORYHDR* hdr, const STORYHDR& take) {
   const STORYADDR target = hdr->ext.*way.ahead;
   if (Is_None(target)) return 0;
   STORYHDR reached;
   if (const int rc = Read_Header(target, &reached)) return rc;
-  if (reached.ext.*way.back != *addr) return 0;
+  if (!Is_Next_Take(way, *addr, reached, take)) return 0;
   *addr = target;
   *hdr = reached;
   return 1;
 }
 
+int Step_Take_From(TakeWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
+  STORYHDR take = *hdr;
+  if (const int rc = fetch ? Oldest_Take(addr, hdr, &take) : Is_Stored(*addr) ? 0 : kErrBadArgument) return rc;
+  return Step_Take(way, addr, hdr, take);
+}
+
 int Walk_Takes(TakeWay way, STORYADDR* addr, STORYHDR* hdr) {
-  if (const int rc = Get_Oldest_Ext(addr, hdr)) return rc;
+  STORYHDR take;
+  if (const int rc = Oldest_Take(addr, hdr, &take)) return rc;
   const STORYADDR end = hdr->ext.*way.end;
   if (Is_None(end)) return Is_None(hdr->ext.ext_first) ? kErrBadArgument : kChainStillOpen;
 
-  if (STORYHDR reached; Read_Header(end, &reached) == 0 && reached.ext.ext_first == hdr->ext.ext_first) {
+  if (STORYHDR reached; Read_Header(end, &reached) == 0 && reached.ext.ext_first == hdr->ext.ext_first &&
+                        Has_Chain_Key(reached, take.link_key)) {
     *addr = end;
     *hdr = reached;
   } else {
     // The pack of that take has been reused: go as far as the chain is left.
     const STORYADDR start = *addr;
-    while (Step_Take(way, addr, hdr, false) == 1 && *addr != start) continue;
+    while (Step_Take(way, addr, hdr, take) == 1 && *addr != start) continue;
     if (*addr == start) return 0;
   }
   hdr->ext.*way.ahead = kNoStory;
@@ -145,22 +166,26 @@ int Story_Link_Oldest(STORYADDR* addr, STORYHDR* hdr, uint16_t fetch) {
   return Walk_Versions(kToOlder, addr, hdr, fetch);
 }
 
-int Story_Ext_Next(STORYADDR* addr, STORYHDR* hdr, uint16_t fetch) { return Step_Take(kToLater, addr, hdr, fetch); }
+int Story_Ext_Next(STORYADDR* addr, STORYHDR* hdr, uint16_t fetch) {
+  return Step_Take_From(kToLater, addr, hdr, fetch);
+}
 
-int Story_Ext_Prev(STORYADDR* addr, STORYHDR* hdr, uint16_t fetch) { return Step_Take(kToEarlier, addr, hdr, fetch); }
+int Story_Ext_Prev(STORYADDR* addr, STORYHDR* hdr, uint16_t fetch) {
+  return Step_Take_From(kToEarlier, addr, hdr, fetch);
+}
 
 int Story_Ext_First(STORYADDR* addr, STORYHDR* hdr) { return Walk_Takes(kToEarlier, addr, hdr); }
 
 int Story_Ext_Last(STORYADDR* addr, STORYHDR* hdr) { return Walk_Takes(kToLater, addr, hdr); }
 
 int Get_Oldest_Ext(STORYADDR* addr, STORYHDR* hdr) {
-  if (Is_None(*addr)) return kErrBadArgument;
-  if (const int rc = Read_Header(*addr, hdr)) return rc;
-  return Borrow_Oldest_Ext(addr, hdr);
+  STORYHDR take;
+  return Oldest_Take(addr, hdr, &take);
 }
 
 void Take_Oldest_Ext(STORYADDR* addr, STORYHDR* hdr) {
-  if (STORYADDR oldest = *addr; Borrow_Oldest_Ext(&oldest, hdr) != 0) hdr->ext = kNoTakes;
+  STORYHDR take;
+  if (STORYADDR oldest = *addr; Borrow_Oldest_Ext(&oldest, hdr, &take) != 0) hdr->ext = kNoTakes;
 }
 
 void Take_Newest_Hdr(STORYADDR* addr, STORYHDR* hdr) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "services/block_io.h"
 #include "services/values.h"
@@ -48,30 +50,47 @@ struct Take {
   uint16_t rec, item;
 };
 
-// 1 with the story's place in a chain whose head and last record hold takes, 0 or kErrFailure.
+// 1 with the place in its chain of a take that is not gone, 0 or kErrFailure.
 int Find_Take(const Table& table, STORYADDR at, Take* take) {
   const uint16_t entry = table.hdr->nused > 0 ? table.Slot(at) : kNone;
   if (entry == kNone) return 0;
   *take = {uint16_t(entry / kTakesPerRecord), uint16_t(entry % kTakesPerRecord)};
   if (!Is_Filled_Record(table, take->rec)) return kErrFailure;
   const LINKNODE& node = table.nodes[take->rec];
-  if (node.items[take->item] != at) return 0;
-  return Is_Filled_Record(table, node.head) && Is_Filled_Record(table, table.nodes[node.head].last) ? 1 : kErrFailure;
+  // A slot serves two packs, and it outlives a chain that was freed without being closed.
+  const bool holds_it = Test_Bit(table.hdr->used_map, take->rec) && take->item < node.nitems;
+  if (!holds_it || node.items[take->item] != at) return 0;
+  if (!Is_Filled_Record(table, node.head) || !Is_Filled_Record(table, table.nodes[node.head].last)) {
+    return kErrFailure;
+  }
+  STORYHDR story;
+  return Read_Take_Header(at, table.nodes[node.head], &story) == kErrBadArgument ? 0 : 1;
 }
 
-STORYADDR Take_After(const Table& table, Take take) {
-  const LINKNODE& node = table.nodes[take.rec];
-  if (take.item + 1 < node.nitems) return node.items[take.item + 1];
-  const bool is_last = take.rec == table.nodes[node.head].last || node.next >= kLinkRecords;
-  return is_last ? kNoStory : table.nodes[node.next].items[0];
+// The takes of the chain in order, and where `take` stands among them. Empty when the list does not lead from the
+// chain's head to the take's record.
+std::vector<STORYADDR> Chain_Around(const Table& table, Take take, size_t* position) {
+  std::vector<STORYADDR> takes;
+  const uint16_t head = table.nodes[take.rec].head, last = table.nodes[head].last;
+  bool passed = false;
+  for (unsigned left = kLinkRecords, rec = head; left > 0 && rec < kLinkRecords; --left, rec = table.nodes[rec].next) {
+    const LINKNODE& node = table.nodes[rec];
+    if (rec == take.rec) {
+      *position = takes.size() + take.item;
+      passed = true;
+    }
+    takes.insert(takes.end(), node.items, node.items + std::min(node.nitems, kTakesPerRecord));
+    if (rec == last) break;
+  }
+  if (!passed) takes.clear();
+  return takes;
 }
 
-STORYADDR Take_Before(const Table& table, Take take) {
-  if (take.item > 0) return table.nodes[take.rec].items[take.item - 1];
-  uint16_t rec = table.nodes[take.rec].head;
-  for (unsigned steps = 0; steps < kLinkRecords && rec != take.rec && rec < kLinkRecords; ++steps) {
-    if (table.nodes[rec].next == take.rec) return table.nodes[rec].items[kTakesPerRecord - 1];
-    rec = table.nodes[rec].next;
+// The first take from takes[from] on, in steps of `step`, that is not gone.
+STORYADDR Take_Still_There(std::span<const STORYADDR> takes, ptrdiff_t from, ptrdiff_t step, const LINKNODE& head) {
+  STORYHDR story;
+  for (ptrdiff_t i = from; i >= 0 && i < std::ssize(takes); i += step) {
+    if (Read_Take_Header(takes[i], head, &story) != kErrBadArgument) return takes[i];
   }
   return kNoStory;
 }
@@ -88,6 +107,7 @@ int Alloc_Link_Table(uint16_t type) {
 }
 
 int Load_Link_Table(uint16_t type, uint16_t pack) {
+  if (pack >= num_packs) return kErrBadArgument;
   os::File* stream = file_slot[kLinkFile].stream;
   const PACKHDR* hdr = pack_hdr[pack];
   os::FileGuard backup_copy;
@@ -108,6 +128,7 @@ int Load_Link_Table(uint16_t type, uint16_t pack) {
 }
 
 int Save_Link_Table(uint16_t pack) {
+  if (pack >= num_packs) return kErrBadArgument;
   MutexGuard lock(hLinkSem);
   const auto write = [&](unsigned to) {
     return FileWriter(kLinkFile, to)
@@ -130,19 +151,28 @@ int Rebuild_Link_Index(uint16_t type) {
 }
 
 int Set_Link_Index(uint16_t type, uint16_t rec, uint16_t item) {
+  if (rec >= kLinkRecords || item >= kTakesPerRecord) return kErrBadArgument;
   const Table table = Table_Of(type);
   table.Slot(table.nodes[rec].items[item]) = rec * kTakesPerRecord + item;
   return 0;
 }
 
 int Clear_Link_Index(uint16_t rec, uint16_t item) {
+  if (rec >= kLinkRecords || item >= kTakesPerRecord) return kErrBadArgument;
   // A story of a later pack may have taken the slot over.
   uint16_t& slot = Table_Of(kWorkingLinks).Slot(link_nodes[rec].items[item]);
   if (slot == rec * kTakesPerRecord + item) slot = kNone;
   return 0;
 }
 
+int Read_Take_Header(STORYADDR at, const LINKNODE& head, STORYHDR* out) {
+  if (const int rc = Get_Story_Header(at.pack, at.story, out, 0)) return rc;
+  return Has_Chain_Key(*out, head.link_key) ? 0 : kErrBadArgument;
+}
+
 uint8_t* Get_Link_Text(uint16_t type, uint16_t pack, uint16_t story) {
+  if (pack >= num_packs || story >= kPackStories) return nullptr;
+  RingReader ring;
   const Table table = Table_Of(type);
   MutexGuard lock(table.mutex);
   Take take;
@@ -153,18 +183,23 @@ uint8_t* Get_Link_Text(uint16_t type, uint16_t pack, uint16_t story) {
 
 int Get_Link_Entry(uint16_t type, uint16_t pack, uint16_t story, uint8_t* out) {
   Store_Unaligned(out, kNoTakes);
+  if (pack >= num_packs || story >= kPackStories) return kErrBadArgument;
   RingReader ring;
-  if (pack >= num_packs || Ring_Distance(pack, type == kWorkingLinks ? cur_pack : bk_link_pack) >= 2) return 0;
+  if (Ring_Distance(pack, type == kWorkingLinks ? cur_pack : bk_link_pack) >= 2) return 0;
   const Table table = Table_Of(type);
   MutexGuard lock(table.mutex);
   Take take;
   if (const int rc = Find_Take(table, {pack, story}, &take); rc != 1) return rc;
+  size_t position = 0;
+  const std::vector<STORYADDR> takes = Chain_Around(table, take, &position);
+  if (takes.empty()) return kErrFailure;
 
   const LINKNODE& head = table.nodes[table.nodes[take.rec].head];
-  const LINKNODE& last = table.nodes[head.last];
-  Store_Unaligned(out, ExtArea{.ext_first = head.items[0],
-                               .ext_last = head.status == kChainOpen ? kNoStory : last.items[last.nitems - 1],
-                               .ext_next = Take_After(table, take),
-                               .ext_prev = Take_Before(table, take)});
+  const ptrdiff_t here = position, end = std::ssize(takes) - 1;
+  Store_Unaligned(out,
+                  ExtArea{.ext_first = Take_Still_There(takes, 0, 1, head),
+                          .ext_last = head.status == kChainOpen ? kNoStory : Take_Still_There(takes, end, -1, head),
+                          .ext_next = Take_Still_There(takes, here + 1, 1, head),
+                          .ext_prev = Take_Still_There(takes, here - 1, -1, head)});
   return 1;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "store/layout.h"
 #include "store/pack_header.h"
@@ -63,20 +64,35 @@ inline uint16_t bk_link_pack;
 inline PACKHDR* bk_pack_hdr[kMaxPacks];
 
 // These two answer 0, or kErrFailure with db_errno. A pack without stories takes over the table of the one before.
+// Loading for a pack that the ring does not have answers kErrBadArgument.
 int Alloc_Link_Table(uint16_t type);
 int Load_Link_Table(uint16_t type, uint16_t pack);
 
-// The working table, mirrored. 0 or the code of the failed write.
+// The working table, mirrored. 0, the code of the failed write, or kErrBadArgument for a pack that the ring does not
+// have.
 int Save_Link_Table(uint16_t pack);
 
-// These answer 0.
+// These answer 0, or kErrBadArgument for a record or item that the table does not have.
 int Rebuild_Link_Index(uint16_t type);
 int Set_Link_Index(uint16_t type, uint16_t rec, uint16_t item);
 int Clear_Link_Index(uint16_t rec, uint16_t item);
 
+// Packs are reused, so the story at a take's address is still that take only while its header carries the chain's
+// key. (Its feed is not compared: a stored header holds the feed of the story, while the chain goes by the feed of the
+// story buffer.)
+inline bool Has_Chain_Key(const STORYHDR& story, const uint8_t* key) {
+  return std::memcmp(story.link_key, key, kLinkKeyBytes) == 0;
+}
+
+// Reads into *out the header of the take at `at` of the chain whose head is `head`. 0 while the story there is that
+// take; kErrBadArgument once the take is gone (its pack no longer counts it, or another story stands there); else the
+// code of the failed read, which tells nothing about it. A caller that holds hLinkSem has to be inside a RingReader.
+int Read_Take_Header(STORYADDR at, const LINKNODE& head, STORYHDR* out);
+
 // The block of the chain that holds the story, or null.
 uint8_t* Get_Link_Text(uint16_t type, uint16_t pack, uint16_t story);
 
-// 1 with the story's ExtArea in `out`; else that is all 0xFF and the answer is 0, or kErrFailure for an inconsistent
-// table. Only the table's own pack and the one before are answered for.
+// 1 with the story's ExtArea in `out`; else that is all 0xFF and the answer is 0, kErrFailure for an inconsistent table
+// or kErrBadArgument for an address out of range. Only the table's own pack and the one before are answered for. A
+// take that is gone is not answered for, and is left out of the ext areas of the others.
 int Get_Link_Entry(uint16_t type, uint16_t pack, uint16_t story, uint8_t* out);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "services/text.h"
+#include "store/errors.h"
 #include "store/locks.h"
 #include "store/text_buffer.h"
 
@@ -12,10 +14,14 @@ namespace {
 
 constexpr uint16_t kChainTimeoutMinutes = 90;
 constexpr uint16_t kCrowdedRecords = 255;
+constexpr char kLinkStoryPrefix[] = "LINK STORY: ";
 
 bool Is_Chain_Head(uint16_t rec) {
   return rec < kLinkRecords && link_hdr->nused > 0 && Test_Bit(link_hdr->used_map, rec) && link_nodes[rec].head == rec;
 }
+
+// An address that a pack of the ring can hold, stored or not.
+bool Is_Take_Address(uint16_t pack, uint16_t story) { return pack < num_packs && story < kPackStories; }
 
 bool Is_Table_Full() { return link_hdr->nused >= kLinkRecords; }
 
@@ -43,6 +49,20 @@ void For_Each_Take(uint16_t head, Visit visit) {
   });
 }
 
+// Visits the takes that are not gone, with their headers or null for a header that cannot be read, as long as the
+// visit answers true.
+template <typename Visit>
+void For_Each_Take_There(uint16_t head, Visit visit) {
+  bool going_on = true;
+  For_Each_Take(head, [&](uint16_t rec, uint16_t item) {
+    if (!going_on) return;
+    const STORYADDR at = link_nodes[rec].items[item];
+    STORYHDR take;
+    const int rc = Read_Take_Header(at, link_nodes[head], &take);
+    if (rc != kErrBadArgument) going_on = visit(at, rc == 0 ? &take : nullptr);
+  });
+}
+
 void Add_Take(uint16_t rec, STORYADDR take, uint16_t minute) {
   LINKNODE& node = link_nodes[rec];
   node.items[node.nitems] = take;
@@ -67,14 +87,10 @@ void Remove_From_List(uint16_t rec) {
   if (rec == link_hdr->list_tail) link_hdr->list_tail = before;
 }
 
-// Also fills link_story_hdr. Empty when the first take's header cannot be read.
-std::string Link_Story_Title(const LINKNODE& head) {
-  constexpr char kPrefix[] = "LINK STORY: ";
+// Also fills link_story_hdr.
+std::string Link_Story_Title(const LINKNODE& head, const STORYHDR& first) {
   constexpr size_t kMaxTitle = 116;
-  Fill_Field(link_story_hdr.headline, kHeadlineBytes, kPrefix);
-  STORYHDR first;
-  if (Get_Story_Header(head.items[0].pack, head.items[0].story, &first, 0) != 0) return "";
-  std::string title = kPrefix;
+  std::string title = kLinkStoryPrefix;
   title += Field_Text(first.headline, kHeadlineBytes);
   Fill_Field(link_story_hdr.headline, kHeadlineBytes, title);
   link_story_hdr.feed = head.feed;
@@ -100,6 +116,8 @@ int Find_Link_Chain(uint8_t feed, const uint8_t* key, int more) {
 
 int Add_Story_Link(int found, uint8_t feed, uint16_t minute, const uint8_t* key, uint16_t pack, uint16_t story,
                    int more, const uint8_t* block) {
+  const bool is_chain_or_none = found >= kNotLinked && found < kLinkRecords;
+  if (!is_chain_or_none || !Is_Take_Address(pack, story)) return kErrBadArgument;
   if (found == kNotLinked) return 0;
   MutexGuard lock(hLinkSem);
   const uint16_t free = Find_Free_Link_Rec();
@@ -130,6 +148,8 @@ uint16_t Find_Free_Link_Rec() {
 
 void Add_Link_Rec(uint16_t head, uint16_t rec, uint16_t pack, uint16_t story, uint8_t feed, uint16_t minute,
                   const uint8_t* key, const uint8_t* block) {
+  const bool heads_or_continues = head == kNone || head < kLinkRecords;
+  if (rec >= kLinkRecords || !heads_or_continues || !Is_Take_Address(pack, story)) return;
   LINKNODE& node = link_nodes[rec];
   node.feed = feed;
   node.nitems = 0;
@@ -158,6 +178,7 @@ void Add_Link_Rec(uint16_t head, uint16_t rec, uint16_t pack, uint16_t story, ui
 }
 
 void Expire_Pack_Links(uint16_t pack) {
+  if (pack >= num_packs) return;
   MutexGuard lock(hLinkSem);
   for (const uint16_t entry : link_idx[(pack + 1) % 2]) {
     if (entry != kNone) link_nodes[link_nodes[entry / kTakesPerRecord].head].status = kChainTimedOut;
@@ -185,18 +206,21 @@ int Make_Link_Story() {
   if (!Is_Chain_Head(rec)) return 0;
 
   const LINKNODE& head = link_nodes[rec];
-  std::string text = Link_Story_Title(head);
-  text += Format("(%s)\r\n\r\nThe following is the list of headlines for the linked story:\r\n\r\n",
-                 head.status < std::size(link_status_text) ? link_status_text[head.status] : "");
-  bool any_read = false;
-  for (const STORYADDR at : Takes_Of(rec)) {
-    STORYHDR take;
-    if (Get_Story_Header(at.pack, at.story, &take, 0) != 0) continue;
+  Fill_Field(link_story_hdr.headline, kHeadlineBytes, kLinkStoryPrefix);
+  const std::string status = Format("(%s)\r\n\r\nThe following is the list of headlines for the linked story:\r\n\r\n",
+                                    head.status < std::size(link_status_text) ? link_status_text[head.status] : "");
+  // The first take that is not gone gives the title.
+  std::string text = status;
+  bool any_read = false, first = true;
+  For_Each_Take_There(rec, [&](STORYADDR at, const STORYHDR* take) {
+    if (std::exchange(first, false) && take) text = Link_Story_Title(head, *take) + status;
+    if (!take) return true;
     any_read = true;
-    const std::string line = Link_Story_Line(at, take);
-    if (text.size() + line.size() + kLineEnd.size() >= kStoryBufBytes) break;
+    const std::string line = Link_Story_Line(at, *take);
+    if (text.size() + line.size() + kLineEnd.size() >= kStoryBufBytes) return false;
     text += line;
-  }
+    return true;
+  });
   if (any_read) text += kLineEnd;
   std::strcpy(story_buf, text.c_str());
 
@@ -206,6 +230,7 @@ int Make_Link_Story() {
 }
 
 int Finish_Link_Chain(uint16_t rec) {
+  if (rec >= kLinkRecords) return kErrBadArgument;
   RingReader ring;
   MutexGuard lock(hLinkSem);
   Close_Link_Chain(rec);
@@ -214,13 +239,18 @@ int Finish_Link_Chain(uint16_t rec) {
 }
 
 void Close_Link_Chain(uint16_t rec) {
-  const std::vector<STORYADDR> takes = Takes_Of(rec);
+  if (!Is_Chain_Head(rec)) return;
+  std::vector<STORYADDR> takes;
+  For_Each_Take_There(rec, [&](STORYADDR at, const STORYHDR*) {
+    takes.push_back(at);
+    return true;
+  });
   for (size_t i = 0; takes.size() > 1 && i < takes.size(); ++i) {
     const ExtArea ext{takes.front(), takes.back(), i + 1 < takes.size() ? takes[i + 1] : kNoStory,
                       i > 0 ? takes[i - 1] : kNoStory};
     Put_Story_Ext(takes[i].pack, takes[i].story, reinterpret_cast<const uint8_t*>(&ext));
   }
-  if (Is_Chain_Head(rec)) For_Each_Take(rec, Clear_Link_Index);
+  For_Each_Take(rec, Clear_Link_Index);
 }
 
 void Free_Link_Chain(uint16_t rec) {

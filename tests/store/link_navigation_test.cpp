@@ -5,6 +5,7 @@
 #include "store/memory.h"
 #include "store/take_chains.h"
 #include "tests/store/open_store.h"
+#include "tests/store/takes.h"
 #include "tests/support/faults.h"
 
 namespace {
@@ -35,9 +36,10 @@ class LinkNavigation : public OpenStore {
     Add_Take("OPEN");
   }
 
-  void Add_Take(const char* name) {
-    const uint8_t key[16] = {1};
+  void Add_Take(const char* name, uint8_t chain = 1) {
+    const uint8_t key[16] = {chain};
     const STORYADDR at = Add_Story(name, name);
+    Make_Take(at, 9, key);
     Add_Story_Link(Find_Link_Chain(9, key, 1), 9, 0, key, at.pack, at.story, 1, nullptr);
   }
 
@@ -110,6 +112,36 @@ TEST_F(LinkNavigation, FollowsNoLinkWhoseTargetDoesNotPointBack) {
                 {kT2, 4, 0},
                 {kT2, 3, 0},
                 {kT3, 3, 1, kT2, "T2", "5:0 5:2 5:2 -"}});
+}
+
+TEST_F(LinkNavigation, TakesNoStoryOfAReusedPackForATake) {
+  Move_On();
+  Add_Take("LATER");
+  Finish_Link_Chain(0);
+  for (int rollover = 0; rollover < 5; ++rollover) Move_On();
+  // The new first take of another chain stands where the first take of LATER's chain stood.
+  for (const char* name : {"NEW 0", "NEW 1", "NEW 2"}) Add_Story(name, name);
+  Add_Take("OTHER 3", 2);
+  Add_Take("OTHER 4", 2);
+  constexpr STORYADDR kLater{1, 0}, kOther3{0, 3}, kOther4{0, 4};
+  Expect_Moves({{kLater, 3, 0},
+                {kLater, 4, 0},
+                {kLater, 6, 1, kLater, "LATER", "0:3 1:0 - 0:3"},
+                {kOther4, 3, 1, kOther3, "OTHER 3", "0:3 - 0:4 -"}});
+}
+
+TEST_F(LinkNavigation, RefusesAStartThatIsNotStored) {
+  using Step = int (*)(STORYADDR*, STORYHDR*, uint16_t);
+  for (const Step step :
+       {Story_Link_Newer, Story_Link_Older, Story_Link_Newest, Story_Link_Oldest, Story_Ext_Next, Story_Ext_Prev}) {
+    for (const STORYADDR start : {STORYADDR{5, 3}, STORYADDR{6, 0}}) {
+      // Without a fetch the links are those of this header.
+      STORYHDR hdr = Stored_Header(kT2);
+      STORYADDR at = start;
+      EXPECT_EQ(step(&at, &hdr, 0), -18) << testing::PrintToString(start);
+      EXPECT_EQ(at, start);
+    }
+  }
 }
 
 TEST_F(LinkNavigation, EndsAWalkButFailsAStepAtAHeaderThatCannotBeRead) {

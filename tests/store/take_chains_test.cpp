@@ -4,10 +4,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 #include "store/errors.h"
+#include "store/link_navigation.h"
+#include "store/locks.h"
+#include "store/memory.h"
 #include "store/text_buffer.h"
 #include "tests/store/open_store.h"
+#include "tests/store/takes.h"
 
 namespace {
 
@@ -35,6 +41,7 @@ class TakeChains : public OpenStore {
     const uint8_t key[16] = {'K', uint8_t(take.key >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(take.key)};
     const int found = Find_Link_Chain(take.feed, key, take.more);
     const STORYADDR at = Add_Story(take.headline);
+    Make_Take(at, take.feed, key);
     Add_Story_Link(found, take.feed, take.minute, key, at.pack, at.story, take.more, take.block);
     return found;
   }
@@ -50,6 +57,16 @@ std::string Entry(STORYADDR at, uint16_t type = 0) {
   const int rc = Get_Link_Entry(type, at.pack, at.story, reinterpret_cast<uint8_t*>(&ext));
   EXPECT_EQ(Text_Of(ext) == "- - - -", rc != 1);
   return rc == 1 ? Text_Of(ext) : std::to_string(rc);
+}
+
+// Where mode 3 of Match_Story leads from the story, or its answer when that is not 1.
+std::string First_Take(STORYADDR from) {
+  STORYHDR hdr;
+  uint8_t* text;
+  uint16_t len;
+  const int rc = Match_Story(&from, &hdr, &text, kFirstTake, &len);
+  const Scratch<uint8_t> owned(text);
+  return rc == 1 ? Format("%u:%u", from.pack, from.story) : std::to_string(rc);
 }
 
 std::vector<int> Listed_Records() {
@@ -138,6 +155,62 @@ TEST_F(TakeChains, DoNotAnswerForAStoryThatOnlySharesASlot) {
   EXPECT_EQ(Entry({1, 0}), "1:0 - - -");
   link_idx[1][0] = 2560;
   EXPECT_EQ(Entry({1, 0}), "-1");
+}
+
+TEST_F(TakeChains, DoNotAnswerFromARecordThatWasFreedUnclosed) {
+  const uint8_t block[1024] = {};
+  Add({.key = 2});
+  Add_Many(5, {.key = 1, .block = block});
+  {
+    RingReader ring;
+    MutexGuard lock(hLinkSem);
+    Free_Link_Chain(1);
+  }
+  EXPECT_EQ(Entry({5, 4}), "0");
+
+  // A shorter chain takes the record over; behind its takes lie those of the old one.
+  Add_Many(2, {.key = 1, .block = block});
+  ASSERT_EQ(link_nodes[1].items[3], (STORYADDR{5, 4}));
+  EXPECT_EQ(Entry({5, 4}), "0");
+  EXPECT_EQ(Get_Link_Text(0, 5, 4), nullptr);
+  EXPECT_EQ(Entry({5, 7}), "5:6 - - 5:6");
+  EXPECT_NE(Get_Link_Text(0, 5, 7), nullptr);
+}
+
+TEST_F(TakeChains, RefuseRecordsAndAddressesOutOfRange) {
+  Add({.key = 1});
+  const uint8_t* key = link_nodes[0].link_key;
+  uint8_t ext[16];
+  const uintmax_t file_size = std::filesystem::file_size("main/linkhdr.np");
+  const std::pair<const char*, std::function<int()>> refused[] = {
+      {"a chain", [&] { return Add_Story_Link(256, 9, 600, key, 5, 1, 1, nullptr); }},
+      {"an answer", [&] { return Add_Story_Link(-3, 9, 600, key, 5, 1, 1, nullptr); }},
+      {"a pack", [&] { return Add_Story_Link(0, 9, 600, key, 6, 1, 1, nullptr); }},
+      {"a story", [&] { return Add_Story_Link(0, 9, 600, key, 5, 8192, 1, nullptr); }},
+      {"a finished chain", [] { return Finish_Link_Chain(256); }},
+      {"a loaded pack", [] { return Load_Link_Table(0, 6); }},
+      {"a saved pack", [] { return Save_Link_Table(6); }},
+      {"an indexed record", [] { return Set_Link_Index(0, 256, 0); }},
+      {"an indexed item", [] { return Set_Link_Index(0, 0, 10); }},
+      {"a cleared record", [] { return Clear_Link_Index(256, 0); }},
+      {"a cleared item", [] { return Clear_Link_Index(0, 10); }},
+      {"an entry's pack", [&] { return Get_Link_Entry(0, 6, 0, ext); }},
+      {"an entry's story", [&] { return Get_Link_Entry(0, 5, 8192, ext); }},
+  };
+  for (const auto& [what, call] : refused) EXPECT_EQ(call(), -18) << what;
+  {
+    MutexGuard lock(hLinkSem);
+    for (const auto& [head, rec, pack, story] :
+         {std::tuple{0xFFFF, 256, 5, 1}, {256, 1, 5, 1}, {0xFFFF, 1, 6, 1}, {0xFFFF, 1, 5, 8192}}) {
+      Add_Link_Rec(head, rec, pack, story, 9, 600, key, nullptr);
+    }
+  }
+  Expire_Pack_Links(6);
+
+  EXPECT_EQ(Listed_Records(), std::vector{0});
+  EXPECT_EQ(link_nodes[0].status, 0);
+  EXPECT_EQ(Entry({5, 0}), "5:0 - - -");
+  EXPECT_EQ(std::filesystem::file_size("main/linkhdr.np"), file_size);
 }
 
 TEST_F(TakeChains, CrowdOutTheOldestAndThenRefuseToGrow) {
@@ -265,6 +338,62 @@ TEST_F(TakeChains, AreSavedInThePacksSectionAndCarriedIntoAnEmptyPack) {
     EXPECT_EQ(Load_Link_Table(type, 0), -1);
     EXPECT_EQ(db_errno, reason);
   }
+}
+
+// Four packs: the fourth rollover after the first takes brings the ring back to their pack.
+class TakeChainsOnFourPacks : public TakeChains {
+ protected:
+  void SetUp() override { Open(4, 0); }
+};
+
+TEST_F(TakeChainsOnFourPacks, LoseTheTakesWhosePackHasBeenReused) {
+  for (const char* headline : {"TAKE 1", "TAKE 2", "TAKE 3"}) Add({.key = 1, .headline = headline});
+  for (int rollover = 0; rollover < 4; ++rollover) Move_On();
+  // The first of the new stories has the chain's feed, but another key.
+  Add({.key = 2, .more = 0, .headline = "NEW 1"});
+  for (const char* headline : {"NEW 2", "NEW 3", "NEW 4", "NEW 5"}) Add_Story(headline);
+
+  for (uint16_t story = 0; story < 3; ++story) EXPECT_EQ(Entry({0, story}), "0");
+  EXPECT_EQ(First_Take({0, 2}), "-18");
+  ASSERT_EQ(Check_Link_Expiry(690), 1);
+  EXPECT_EQ(Make_Link_Story(), 0);
+  EXPECT_EQ(story_buf, "(Too Long to complete)"s + kListHeading);
+  EXPECT_EQ(link_story_hdr.headline, "LINK STORY: "s);
+  EXPECT_EQ(link_hdr->nused, 0);
+  EXPECT_EQ(First_Take({0, 2}), "-18");
+
+  Move_On();
+  for (const char* set : {"main", "backup"}) {
+    for (uint16_t story = 0; story < 5; ++story) {
+      EXPECT_EQ(Read_File(set + "/np0"s, kHeadersAt + story * 315 + 0x123, 16), std::string(16, '\xFF'))
+          << set << ' ' << story;
+    }
+  }
+}
+
+TEST_F(TakeChainsOnFourPacks, LinkTheTakesThatAreLeftAroundThoseThatAreLost) {
+  Add({.key = 1, .headline = "TAKE 1"});
+  for (int rollover = 0; rollover < 3; ++rollover) Move_On();
+  Add({.key = 1, .headline = "TAKE 2"});
+  Add({.key = 1, .headline = "TAKE 3"});
+  Move_On();
+  Add_Story("NEW");
+
+  ASSERT_EQ(Check_Link_Expiry(690), 1);
+  // The table's answer and then the stored ext area.
+  const struct {
+    STORYADDR at;
+    std::string entry, stored;
+  } stories[] = {
+      {{3, 0}, "3:0 3:1 3:1 -", "3:0 3:1 3:1 -"}, {{3, 1}, "3:0 3:1 - 3:0", "3:0 3:1 - 3:0"}, {{0, 0}, "0", "- - - -"}};
+  for (const auto& story : stories) EXPECT_EQ(Entry(story.at), story.entry);
+  EXPECT_EQ(First_Take({3, 1}), "3:0");
+
+  EXPECT_EQ(Make_Link_Story(), 1);
+  EXPECT_EQ(story_buf, "LINK STORY: TAKE 2(Too Long to complete)"s + kListHeading +
+                           "3:0 06/14/96 16:05 TAKE 2\r\n3:1 06/14/96 16:05 TAKE 3\r\n\r\n");
+  for (const auto& story : stories) EXPECT_EQ(Text_Of(Stored_Header(story.at).ext), story.stored);
+  EXPECT_EQ(First_Take({3, 1}), "3:0");
 }
 
 }  // namespace
