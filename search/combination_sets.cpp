@@ -26,12 +26,17 @@ Combination Compact(const uint16_t* entries, const uint16_t* masks) {
 
 int Create_Cset(uint16_t owner, const uint16_t* entries, const uint16_t* masks) {
   const auto is_allowed = [=](uint16_t entry) { return entry == kNone || May_Read_Profile(owner, entry); };
+  const bool names_rows = std::any_of(masks, masks + kSetRows, [](uint16_t mask) { return mask != 0; });
+  if (!names_rows || !std::all_of(entries, entries + kSetComponents, is_allowed)) return kErrBadArgument;
   Combination combination = Compact(entries, masks);
-  if (combination.ncomp == 0 || !std::all_of(entries, entries + kSetComponents, is_allowed)) return kErrBadArgument;
   // A row that the caller has named takes part even when it is empty.
   for (uint16_t row = 0; row < kSetRows; ++row) combination.rowflags |= (masks[row] != 0) << row;
-  return Create_View(kCombinationSets, owner,
-                     [&](uint16_t slot) { static_cast<Combination&>(cset_tab[slot]) = combination; });
+  // A full table is reported before a set without components.
+  return Create_View(kCombinationSets, owner, [&](uint16_t slot) {
+    if (combination.ncomp == 0) return false;
+    static_cast<Combination&>(cset_tab[slot]) = combination;
+    return true;
+  });
 }
 
 void Drop_Component_Csets(uint16_t owner, uint16_t profile) {

@@ -5,7 +5,10 @@
 int Create_Fset(uint16_t owner, const uint8_t* feed_slots) {
   const auto feeds = Load_Unaligned<uint32_t>(feed_slots);
   if (feeds == 0) return kErrBadArgument;
-  return Create_View(kFeedMaskSets, owner, [=](uint16_t slot) { fset_tab[slot].feeds = feeds; });
+  return Create_View(kFeedMaskSets, owner, [=](uint16_t slot) {
+    fset_tab[slot].feeds = feeds;
+    return true;
+  });
 }
 
 void Drop_Feed_Fsets(uint16_t owner, uint16_t dropped_slot) {

@@ -1,6 +1,7 @@
 #include "search/field_criteria.h"
 
 #include <cstring>
+#include <optional>
 
 #include "search/lookups.h"
 #include "store/cur_tables.h"
@@ -31,6 +32,19 @@ uint16_t Search_Stretch(Region table, RecordRange stretch, void* buffer, Search 
   return Read_Region(table.Items(kRefBytes, stretch.first, stretch.count), buffer) == 0 ? search(stretch.count) : 0;
 }
 
+// The number under which the pack has posted the symbol. A rolled pack looks in its own list first: a symbol that has
+// become global since is still local in the packs that were rolled before.
+std::optional<int> Symbol_Number(uint16_t pack, uint32_t code) {
+  if (pack == cur_pack) {
+    if (const int global = Find_Gsym(code); global >= 0) return global;
+    if (const int local = Find_Local_Sym(code); local >= 0) return ~local;
+    return std::nullopt;
+  }
+  if (const int local = Find_Pack_Sym(pack, code); local >= 0) return ~local;
+  if (const int global = Find_Gsym(code); global >= 0) return global;
+  return std::nullopt;
+}
+
 void Add_Feed(uint16_t pack, uint8_t slot, uint8_t* out) {
   if (pack == cur_pack) return Bm_Or(out, cur_src_bms[slot]);
   StoryBitmap of_feed;
@@ -54,10 +68,9 @@ uint16_t Sym_Bitmap(uint16_t pack, uint32_t code, uint8_t* out) {
   Bm_Clear(out);
   if (pack >= num_packs) return 0;
   PackReader reading(pack);
-  // A symbol that has become global since is still local in the packs that were rolled before.
-  const int local = pack == cur_pack ? Find_Local_Sym(code) : Find_Pack_Sym(pack, code);
-  const int sym = local >= 0 ? ~local : Find_Gsym(code);
-  if (local < 0 && sym < 0) return 0;
+  const std::optional<int> number = Symbol_Number(pack, code);
+  if (!number) return 0;
+  const int sym = *number;
   if (pack == cur_pack) return Find_Cur_Sym_Refs(sym, out);
   return Search_Stretch(Sym_Region(pack), sym_samples[pack].Bracket(sym, sym, pack_hdr[pack]->syms), sym_ref_buf,
                         [=](uint16_t n) { return Find_Blk_Sym_Refs(sym, out, n); });

@@ -68,13 +68,14 @@ bool Lacks_Packs(const QSETREC& set) {
 bool Compute_Pack(const QUERYREC* q, uint16_t slot, uint16_t pack, uint8_t* bitmap) {
   QSETREC& set = qset_tab[slot];
   if (!Is_Due(set, pack)) return false;
-  const bool stored = Get_Bitmap(set.base, pack, set.owner, bitmap) == 0 && Search_Pack(pack, q, bitmap) != 0 &&
-                      Write_Query_Bms(pack, slot, bitmap) == 0;
-  if (stored) {
-    Summarise(set.sums, pack, bitmap);
-  } else {
+  if (Get_Bitmap(set.base, pack, set.owner, bitmap) != 0 || Search_Pack(pack, q, bitmap) == 0) {
     Set_Count(set.sums, pack, 0);
+    return false;
   }
+  const bool stored = Write_Query_Bms(pack, slot, bitmap) == 0;
+  Summarise(set.sums, pack, bitmap);
+  // A bitmap that could not be stored counts as no story, but its summary keeps the chunks where the stories were.
+  if (!stored) Set_Count(set.sums, pack, 0);
   return stored;
 }
 

@@ -43,7 +43,7 @@ ResultSet& View_Set(ViewKind kind, uint16_t slot) {
   return fset_tab[slot];
 }
 
-int Create_View(ViewKind kind, uint16_t owner, const std::function<void(uint16_t slot)>& fill) {
+int Create_View(ViewKind kind, uint16_t owner, const std::function<bool(uint16_t slot)>& fill) {
   if (owner >= kUsers) return kErrBadArgument;
   RingReader ring;
   const ViewTable table = Table_Of(kind);
@@ -58,7 +58,12 @@ int Create_View(ViewKind kind, uint16_t owner, const std::function<void(uint16_t
   MutexGuard lock(set.mtx);
   set.owner = owner;
   ++set.serial;
-  fill(slot);
+  if (!fill(slot)) {
+    set.owner = kNoOwner;
+    --table.count;
+    Clear_Bit(table.in_use, slot);
+    return kErrBadArgument;
+  }
   Forget_All_Packs(set);
   return slot;
 }

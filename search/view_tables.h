@@ -16,8 +16,9 @@ unsigned Apply_Combination(const Combination& combination, const uint8_t* const*
 // Narrows it to the feed slots in the mask, likewise.
 unsigned Apply_Feed_Mask(uint32_t feeds, const StoryBitmap* feed_bitmaps, uint8_t* bitmap);
 
-// fill(slot) sets what is particular to the kind, under the set's mutex.
-int Create_View(ViewKind kind, uint16_t owner, const std::function<void(uint16_t slot)>& fill);
+// fill(slot) sets what is particular to the kind, under the set's mutex. When it answers false, the slot is given back
+// and the answer is kErrBadArgument.
+int Create_View(ViewKind kind, uint16_t owner, const std::function<bool(uint16_t slot)>& fill);
 void Delete_View(ViewKind kind, uint16_t owner, uint16_t id);
 void Delete_Owner_Views(ViewKind kind, uint16_t owner);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <future>
 
+#include "intake/global_entries.h"
 #include "lifecycle/rollover.h"
 #include "search/bitmap_ids.h"
 #include "search/density.h"
@@ -16,6 +17,7 @@
 #include "store/user_maps.h"
 #include "tests/support/database.h"
 #include "tests/support/faults.h"
+#include "vocab/symbols.h"
 
 namespace {
 
@@ -193,6 +195,17 @@ TEST_F(Criteria, ARunOfPostingsEndsWhereItIsDamaged) {
     Select("SUBJ=(NC=001)");
     EXPECT_EQ(Search(0), (Stories{0, 1}));
   }
+}
+
+TEST_F(Criteria, TheCurrentPackIsSearchedForASymbolUnderItsGlobalNumberFirst) {
+  // Its first story was posted under the local number of "A", and the next one under its global number.
+  char ticker[] = "A";
+  const uint32_t code = Encode_Symbol(ticker);
+  ASSERT_GE(Add_Gsym(code, 0), 0);
+  Add_Story(On_March(8, {.headline = "Tariff", .tickers = {"A"}}));
+  StoryBitmap bitmap;
+  EXPECT_EQ(Sym_Bitmap(2, code, bitmap), 1);
+  EXPECT_EQ(Stories_Set_In(bitmap), Stories{2});
 }
 
 using FullSymbolTable = DatabaseTest;

@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing::ElementsAre;
 using testing::IsEmpty;
 
 constexpr PackBitmap kFourPacks = {0xF};
@@ -250,6 +251,18 @@ TEST_F(QuerySets, APackThatCannotBeHadCountsAsEmpty) {
   Arm_Fault({{os::FileOp::kRead}, "query.dat"});
   Continue_Qset(1, set.slot, 0);
   EXPECT_EQ(Pack_States(set.id), "????");
+}
+
+TEST_F(QuerySets, APackWhoseBitmapCannotBeStoredKeepsTheChunksOfWhatWasFound) {
+  Open_With();
+  const QuerySet set = New_Qset("KEY=(quartz)");
+  Arm_Fault({{os::FileOp::kWrite}, "query0"});
+  EXPECT_GT(Read_Pack(set, 2), 0);
+  Disarm_Fault();
+  // All 25 stories of the pack lie in its first 128.
+  const BMSUM entry = qset_tab[set.slot].sums[2];
+  EXPECT_EQ(entry.count, 0);
+  EXPECT_THAT(entry.chunks, ElementsAre(1, 0, 0, 0, 0, 0, 0, 0));
 }
 
 }  // namespace

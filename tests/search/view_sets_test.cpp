@@ -85,6 +85,15 @@ TEST_F(ViewSets, ASetOfNothingOrOfAnotherUsersProfileIsRefused) {
   EXPECT_EQ(New_Fset(3, 1u << 31), 7000);
 }
 
+TEST_F(ViewSets, AFullTableIsToldOfAfterTheMasksAndTheProfilesButBeforeTheRowsAreFilled) {
+  Open_With(0);
+  for (int slot = 0; slot < 512; ++slot) ASSERT_EQ(New_Cset(1, {1}, {1}), 4000 + slot);
+  EXPECT_EQ(New_Cset(1, {1}, {0b10}), kErrNoRoom);  // the row names only an empty entry
+  EXPECT_EQ(New_Cset(1, {1}, {}), kErrBadArgument);
+  EXPECT_EQ(New_Cset(1, {1, 3}, {0b01}), kErrBadArgument);
+  EXPECT_EQ(cset_count, 512);
+}
+
 TEST_F(ViewSets, DroppingAProfileRebuildsTheOwnersSetsAfterTheirQuerySets) {
   Open_With();
   const uint16_t both = New_Cset(1, {0, 2}, {0b01, 0b10}), only = New_Cset(1, {0}, {1});
