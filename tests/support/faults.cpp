@@ -1,5 +1,7 @@
 #include "tests/support/faults.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -17,6 +19,13 @@ bool Strike(os::FileOp op, const std::string& path) {
   if (armed->effect == Fault::kEndProcess) std::_Exit(kExitAtFault);
   return counted == armed->nth || armed->effect == Fault::kFailFromThenOn;
 }
+
+// A fault lasts as long as the test that armed it.
+class DisarmAtTestEnd : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo&) override { Disarm_Fault(); }
+};
+
+const bool disarms_at_test_end = (testing::UnitTest::GetInstance()->listeners().Append(new DisarmAtTestEnd), true);
 
 }  // namespace
 

@@ -18,7 +18,7 @@ struct Fault {
   Effect effect = kFailOnce;
 };
 
-// Replaces the fault that was armed and counts from the start.
+// Replaces the fault that was armed and counts from the start. The end of the test disarms it.
 void Arm_Fault(const Fault& fault);
 
 // Answers the operations counted since Arm_Fault.

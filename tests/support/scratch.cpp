@@ -1,5 +1,7 @@
 #include "tests/support/scratch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -7,7 +9,28 @@
 
 namespace fs = std::filesystem;
 
-ScratchTest::ScratchTest() : root_("/tmp/ndbXXXXXX") {
+namespace {
+
+// Its entries, "NAME=value".
+std::vector<std::string> Environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+void Restore_Environment(const std::vector<std::string>& saved) {
+  for (const std::string& entry : Environment()) {
+    if (std::ranges::find(saved, entry) == saved.end()) unsetenv(entry.substr(0, entry.find('=')).c_str());
+  }
+  for (const std::string& entry : saved) {
+    const size_t equals = entry.find('=');
+    if (equals != entry.npos) setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 0);
+  }
+}
+
+}  // namespace
+
+ScratchTest::ScratchTest() : root_("/tmp/ndbXXXXXX"), environment_(Environment()) {
   if (!mkdtemp(root_.data())) std::abort();
   fs::create_directory(Path());
   fs::current_path(Path());
@@ -16,6 +39,7 @@ ScratchTest::ScratchTest() : root_("/tmp/ndbXXXXXX") {
 }
 
 ScratchTest::~ScratchTest() {
+  Restore_Environment(environment_);
   std::error_code ignored;
   fs::current_path("/", ignored);
   fs::remove_all(root_, ignored);

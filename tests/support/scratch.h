@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Runs the test in a new, short, empty current directory, with shared segments of its own and none of the library's
-// settings in the environment.
+// settings in the environment. At its end it puts the environment back as it found it.
 class ScratchTest : public testing::Test {
  protected:
   ScratchTest();
@@ -19,6 +20,7 @@ class ScratchTest : public testing::Test {
 
  private:
   std::string root_;
+  std::vector<std::string> environment_;
 };
 
 // Empty when the file is missing; cut at the file's end.
