@@ -117,6 +117,7 @@ unsigned long Convert_Packs() {
 
 int main(int argc, char** argv) {
   db_mode = kConversionMode;
+  os::Survive_Broken_Pipes();  // a reader that goes away must not end the run halfway
   uint16_t process_table;
   Register_Process(kDbProcessNumber, &process_table);
   if (argc < 2) {

@@ -7,6 +7,7 @@
 #include "createdb/file_creation.h"
 #include "createdb/messages.h"
 #include "platform/directory.h"
+#include "platform/process.h"
 #include "services/registration.h"
 #include "services/text.h"
 #include "store/config.h"
@@ -72,6 +73,7 @@ void Create_Database(bool with_reserve) {
 
 int main(int argc, char** argv) {
   db_mode = kCreationMode;
+  os::Survive_Broken_Pipes();  // a reader that goes away must not end the run halfway
   uint16_t process_table;
   Register_Process(kDbProcessNumber, &process_table);
   if (argc < 2) {

@@ -5,8 +5,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <string>
+
+#include "platform/process.h"
 
 namespace os {
 namespace {
@@ -82,6 +87,52 @@ Keystroke Character_Key(uint8_t c) {
   return {c, 0, 0};
 }
 
+// Those that another process may send while a key is awaited, and that would end this one at once.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
+
+std::mutex keys_lock;  // one terminal at a time is set to raw mode
+std::atomic<int> raw_terminal = -1;
+termios usual_mode;
+
+void Restore_And_End(int signal) {
+  tcsetattr(raw_terminal, TCSANOW, &usual_mode);
+  raise(signal);  // SA_RESETHAND has given it its usual action back, which it takes as soon as this returns
+}
+
+// The terminal reads single keys, unechoed, for as long as this lives; a signal that ends the process meanwhile sets
+// it back first. Requires keys_lock.
+class RawMode {
+ public:
+  RawMode(int fd, const termios& usual) {
+    usual_mode = usual;
+    raw_terminal = fd;
+    struct sigaction guard = {};
+    guard.sa_handler = Restore_And_End;
+    guard.sa_flags = SA_RESETHAND;
+    sigfillset(&guard.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      guarded_[i] = Has_Usual_Action(kEndingSignals[i]) && sigaction(kEndingSignals[i], &guard, nullptr) == 0;
+    }
+    termios raw = usual;
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+  RawMode(const RawMode&) = delete;
+  ~RawMode() {
+    tcsetattr(raw_terminal, TCSANOW, &usual_mode);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction present;
+      if (guarded_[i] && sigaction(kEndingSignals[i], nullptr, &present) == 0 &&
+          present.sa_handler == Restore_And_End) {
+        std::signal(kEndingSignals[i], SIG_DFL);
+      }
+    }
+  }
+
+ private:
+  bool guarded_[std::size(kEndingSignals)];
+};
+
 Status Ask(int fd, std::string_view prompt, Keystroke* key) {
   const int first = Show(fd, prompt) ? Read_Byte(fd) : -1;
   if (first < 0) return kEndOfFile;
@@ -98,11 +149,9 @@ Status Read_Key(std::string_view prompt, Keystroke* key) {
   if (fd < 0) return kInvalidHandle;
   Status status = kInvalidHandle;
   if (termios usual; tcgetattr(fd, &usual) == 0) {
-    termios raw = usual;
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
+    std::lock_guard lock(keys_lock);
+    const RawMode raw(fd, usual);
     status = Ask(fd, prompt, key);
-    tcsetattr(fd, TCSANOW, &usual);
   }
   close(fd);
   return status;

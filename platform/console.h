@@ -17,7 +17,8 @@ struct Keystroke {
   uint16_t shift_state;
 };
 
-// Shows the prompt on the terminal and waits for one key. Without a terminal, or in the background, it fails at once.
+// Shows the prompt on the terminal and waits for one key. Without a terminal, or in the background, it fails at once
+// with kInvalidHandle. A signal that ends the process while it waits leaves the terminal as it was.
 Status Read_Key(std::string_view prompt, Keystroke* key);
 
 // The next byte of standard input, or -1 at its end. It holds no stream's lock while it waits.

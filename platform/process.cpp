@@ -19,18 +19,41 @@ namespace {
 
 constexpr uint32_t kFlushPatienceMs = 1000;
 
+// Those whose usual action ends the process, but for SIGKILL, which cannot be caught, SIGPIPE, which need not end it,
+// and SIGINT, SIGTERM and SIGHUP, after which a program usually ends by itself.
+constexpr int kSuddenEnds[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV,   SIGSYS, SIGXCPU,
+                               SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR};
+
 std::recursive_mutex exit_lock;
 ExitRoutine exit_routines[16];
 size_t exit_routine_count;
 std::atomic<int> exit_code;
+std::atomic<bool> ending;  // by the first of a normal exit and End_Process, which alone ends the process
 
 int signal_pipe[2];
 std::atomic<void (*)(int)> signal_handlers[NSIG];
+std::atomic<void (*)()> last_words;
 
 void Run_Exit_Routines() {
   std::lock_guard lock(exit_lock);
   while (exit_routine_count > 0) exit_routines[--exit_routine_count](0);
 }
+
+[[noreturn]] void Wait_For_The_End() {
+  for (;;) pause();
+}
+
+void At_Normal_Exit() {
+  if (ending.exchange(true)) Wait_For_The_End();
+  Run_Exit_Routines();
+}
+
+// From the start, so that a normal exit always knows whether End_Process is under way.
+bool Hook_Normal_Exit() {
+  static const bool hooked = std::atexit(At_Normal_Exit) == 0;
+  return hooked;
+}
+[[maybe_unused]] const bool hooked_at_start = Hook_Normal_Exit();
 
 void Exit_When_Patience_Ends(void*) {
   Sleep_Ms(kFlushPatienceMs);
@@ -53,6 +76,14 @@ bool Start_Dispatcher() {
   return pipe2(signal_pipe, O_CLOEXEC) == 0 && fcntl(signal_pipe[1], F_SETFL, O_NONBLOCK) == 0 &&
          Start_Thread(Dispatch_Signals, nullptr) > 0;
 }
+
+void Say_Last_Words(int signal) {
+  if (void (*words)() = last_words.exchange(nullptr)) words();
+  // SA_RESETHAND has given the signal its usual action back, which it takes as soon as this returns.
+  raise(signal);
+}
+
+void Do_Nothing(int) {}
 
 }  // namespace
 
@@ -84,7 +115,7 @@ Status Raise_File_Limit(unsigned handles) {
 }
 
 Status Add_Exit_Routine(ExitRoutine routine) {
-  static const bool hooked = std::atexit(Run_Exit_Routines) == 0;
+  const bool hooked = Hook_Normal_Exit();
   std::lock_guard lock(exit_lock);
   if (!hooked || exit_routine_count == std::size(exit_routines)) return kNoMemory;
   exit_routines[exit_routine_count++] = routine;
@@ -92,6 +123,12 @@ Status Add_Exit_Routine(ExitRoutine routine) {
 }
 
 void End_Process(int code) {
+  if (ending.exchange(true)) {
+    // The exit routines that run now are let finish; the flush after them gets the usual patience.
+    { std::lock_guard lock(exit_lock); }
+    Start_Thread(Exit_When_Patience_Ends, nullptr);
+    Wait_For_The_End();
+  }
   exit_code = code;
   Run_Exit_Routines();
   // A flush can block for ever: on a full pipe, or on a stream that another thread holds. And a reader that the same
@@ -114,5 +151,30 @@ bool Catch_Signal(int signal, void (*handler)(int)) {
 }
 
 void Ignore_Signal(int signal) { std::signal(signal, SIG_IGN); }
+
+bool Has_Usual_Action(int signal) {
+  struct sigaction present;
+  return sigaction(signal, nullptr, &present) == 0 && !(present.sa_flags & SA_SIGINFO) && present.sa_handler == SIG_DFL;
+}
+
+void Survive_Broken_Pipes() {
+  if (!Has_Usual_Action(SIGPIPE)) return;
+  // A handler, unlike SIG_IGN, does not pass to the programs that are started.
+  struct sigaction action = {};
+  action.sa_handler = Do_Nothing;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
+void Before_Sudden_End(void (*words)()) {
+  last_words = words;
+  struct sigaction action = {};
+  action.sa_handler = Say_Last_Words;
+  action.sa_flags = SA_RESETHAND;
+  sigfillset(&action.sa_mask);
+  for (const int signal : kSuddenEnds) {
+    if (Has_Usual_Action(signal)) sigaction(signal, &action, nullptr);
+  }
+}
 
 }  // namespace os

@@ -21,16 +21,27 @@ std::string Environment_Block();
 // Never lowers the limit.
 Status Raise_File_Limit(unsigned handles);
 
-// The routine runs once, at a normal exit or in End_Process.
+// The routine runs once, at a normal exit or in End_Process. The one added last runs first.
 using ExitRoutine = void (*)(uint32_t reason);
 Status Add_Exit_Routine(ExitRoutine routine);
 
 // Runs the exit routines, flushes the standard library's streams and ends the process, whatever its other threads are
-// doing. Output that nobody takes is given up after a moment.
+// doing. Output that nobody takes is given up after a moment. The process ends once: when a normal exit or another
+// End_Process has begun, that one ends it, and this only waits (with the same patience).
 [[noreturn]] void End_Process(int code);
 
 // The handler runs on a thread of its own and not in the signal's context, so it may lock, allocate and print.
 bool Catch_Signal(int signal, void (*handler)(int));
 void Ignore_Signal(int signal);
+bool Has_Usual_Action(int signal);  // neither ignored nor handled
+
+// A write to a pipe that nobody reads then fails with kBrokenPipe instead of ending the process. The programs that the
+// process starts have the usual behaviour.
+void Survive_Broken_Pipes();
+
+// Before SIGQUIT, a crash or another signal ends the process at once, `last_words` runs, in the signal's context: it
+// may only do what a signal handler may. Then the signal ends the process as it would have. Signals that the process
+// ignores or handles already are left so.
+void Before_Sudden_End(void (*last_words)());
 
 }  // namespace os

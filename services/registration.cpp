@@ -15,9 +15,11 @@
 namespace {
 
 constexpr char kSupportLine[] = "Please Contact Talveron's support personnel\n";
+constexpr char kPopupText[] = "This Program is Running in another Session\r\nHIT Any Key ";
 
 std::mutex slot_lock;                // orders the taking of the slot and its clearing
 std::atomic<uint8_t> registered_as;  // 0 once the slot was cleared
+std::atomic<uint32_t*> held_slot;    // for a sudden end, which cannot attach the table
 uint16_t queried_table;
 
 uint16_t Find_Slot(uint16_t proc_no, uint16_t table, uint32_t** slot) {
@@ -31,6 +33,19 @@ uint16_t Find_Slot(uint16_t proc_no, uint16_t table, uint32_t** slot) {
   std::exit(code);
 }
 
+// A process that ended without clearing its slot holds it no longer.
+bool Is_Held_Elsewhere(uint32_t holder) {
+  return holder != 0 && holder != os::Process_Id() && os::Is_Process_Alive(holder);
+}
+
+// In the context of the signal.
+void Free_Slot_At_Once() {
+  if (uint32_t* slot = held_slot.exchange(nullptr)) std::atomic_ref(*slot).store(0);
+}
+
+// Under nohup a hang-up stays ignored.
+bool Catch_Hang_Up() { return !os::Has_Usual_Action(SIGHUP) || os::Catch_Signal(SIGHUP, SignalHandler2); }
+
 }  // namespace
 
 uint16_t Register_Process(uint16_t proc_no, uint16_t* table) {
@@ -39,9 +54,7 @@ uint16_t Register_Process(uint16_t proc_no, uint16_t* table) {
   if (const uint16_t rc = Get_Proc_Pid(proc_no, *table, &holder)) {
     Give_Up(kExitRegistration, Format("Process Registration Error (%u)\n", rc) + kSupportLine);
   }
-  if (holder != 0 && holder != os::Process_Id() && Popup_Running_Elsewhere(proc_no) != os::kScanF1) {
-    std::exit(kExitRunningElsewhere);
-  }
+  if (Is_Held_Elsewhere(holder) && Popup_Running_Elsewhere(proc_no) != os::kScanF1) std::exit(kExitRunningElsewhere);
   if (const uint16_t rc = Init_News_Feeds()) {
     Give_Up(kExitNoFeedSegment,
             Format("Process Registration Error -- News Feeds Initializaton(%u)\n", rc) + kSupportLine);
@@ -54,15 +67,21 @@ uint16_t Register_Process(uint16_t proc_no, uint16_t* table) {
   // The slot is written last, so that no signal finds it taken and its clearing not yet arranged.
   registered_as = proc_no;
   os::Add_Exit_Routine(Unregister_Process);
+  os::Before_Sudden_End(Free_Slot_At_Once);
+  os::Survive_Broken_Pipes();
   if (!os::Catch_Signal(SIGINT, SignalHandler2)) {
     Give_Up(kExitNoSignalHandler, "Cannot set SignalHandler2 for CRTL-C!\n");
   }
-  if (!os::Catch_Signal(SIGTERM, SignalHandler2)) {
+  if (!os::Catch_Signal(SIGTERM, SignalHandler2) || !Catch_Hang_Up()) {
     Give_Up(kExitNoSignalHandler, "Cannot set SignalHandler2 for Process Termination!\n");
   }
   // A signal may have cleared it by now, and the process is then about to end.
   std::lock_guard lock(slot_lock);
-  return registered_as ? Set_Proc_Pid(proc_no, *table, os::Process_Id()) : os::kOk;
+  if (!registered_as) return os::kOk;
+  uint32_t* slot = nullptr;
+  Find_Slot(proc_no, *table, &slot);  // as Get_Proc_Pid found it
+  held_slot = slot;
+  return Set_Proc_Pid(proc_no, *table, os::Process_Id());
 }
 
 void Unregister_Process(uint32_t) {
@@ -70,11 +89,13 @@ void Unregister_Process(uint32_t) {
   const uint8_t proc_no = registered_as.exchange(0);
   uint16_t table;
   if (Get_Shr_Seg(kProcessTableName, &table) == os::kOk) Set_Proc_Pid(proc_no, table, 0);
+  held_slot = nullptr;
 }
 
 uint16_t Popup_Running_Elsewhere(uint16_t) {
   os::Keystroke key{};
-  os::Read_Key("This Program is Running in another Session\r\nHIT Any Key ", &key);
+  // A script's log then says why the program stopped, in the words the terminal would have shown.
+  if (os::Read_Key(kPopupText, &key) == os::kInvalidHandle) std::fprintf(stderr, "%s\r\n", kPopupText);
   return key.scan_code;
 }
 
@@ -118,7 +139,7 @@ uint16_t Alloc_Give_Seg(uint16_t size, uint16_t proc_no, uint16_t* own, uint16_t
 
 void SignalHandler2(int signal) {
   os::Ignore_Signal(signal);
-  if (signal == SIGINT || signal == SIGTERM) os::End_Process(0);
+  if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) os::End_Process(0);
   os::Catch_Signal(signal, SignalHandler2);
 }
 

@@ -1,14 +1,23 @@
 #include "services/registration.h"
 
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "services/log.h"
 #include "services/segments.h"
@@ -19,6 +28,8 @@
 #include "tests/support/terminal.h"
 
 namespace {
+
+using testing::EndsWith;
 
 constexpr uint32_t kOtherPid = 0x7FFFFFF0;
 constexpr unsigned kPatienceSeconds = 20;
@@ -37,6 +48,46 @@ class Registration : public ScratchTest {
 
 [[noreturn]] void Await_End_By(int signal) {
   kill(getpid(), signal);
+  for (;;) pause();
+}
+
+// As a program has them that is started from a terminal: a test may have met them ignored (nohup) or handled (by a
+// sanitizer).
+void Default_Actions(std::initializer_list<int> signals) {
+  for (const int signal : signals) std::signal(signal, SIG_DFL);
+}
+
+// Standard output becomes a pipe that nobody reads.
+void Lose_The_Reader() {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  dup2(ends[1], STDOUT_FILENO);
+  close(ends[0]);
+  close(ends[1]);
+}
+
+// True once the main thread of the process waits in a write to its standard output.
+bool Awaits_Room_For_Output(pid_t process) {
+  for (unsigned tries = 0; tries < kPatienceSeconds * 1000; ++tries) {
+    std::string call;  // the number of the system call and its arguments
+    std::getline(std::ifstream("/proc/" + std::to_string(process) + "/syscall"), call);
+    if (call.starts_with("1 0x1 ")) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+std::set<std::string> Shared_Files() {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("TALVERON_SHM"))) {
+    files.insert(entry.path().filename());
+  }
+  return files;
+}
+
+[[noreturn]] void Touch_A_Forbidden_Page() {
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile char*>(page) = 1;
   for (;;) pause();
 }
 
@@ -120,20 +171,43 @@ TEST_F(Registration, OnlyF1LetsASecondInstanceRun) {
   }
 }
 
-TEST_F(Registration, WithoutATerminalEvenAKilledInstanceKeepsTheNextOut) {
+TEST_F(Registration, OnlyALiveHolderKeepsTheNextOutAndWithoutATerminalItSaysSo) {
   const Outcome killed = Run_Child([&] {
     Register();
     Await_End_By(SIGKILL);
   });
   ASSERT_EQ(killed.exit_code, 128 + SIGKILL);
-  const uint32_t left_behind = news_.Pid(4);
-  EXPECT_EQ(Run_Child([&] { Register(); }, "\033OP").exit_code, 6);
-  EXPECT_EQ(news_.Pid(4), left_behind);
+  const uint32_t dead = news_.Pid(4), alive = getpid();
+  ASSERT_NE(dead, 0u);
+  const struct {
+    uint32_t holder;
+    int exit_code;
+    const char* output;
+    uint32_t after;
+  } cases[] = {
+      {dead, 0, "", 0},
+      {alive, 6, "This Program is Running in another Session\r\nHIT Any Key \r\n", alive},
+  };
+  for (const auto& c : cases) {
+    news_.Pid(4) = c.holder;
+    const Outcome outcome = Run_Child(
+        [&] {
+          std::freopen("/dev/null", "w", stdout);  // so that only standard error is seen
+          Register();
+        },
+        "\033OP");  // F1 counts only at a terminal
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(news_.Pid(4), c.after);
+  }
 }
 
 TEST_F(Registration, ASignalEndsABusyProcessCleanly) {
-  for (int round = 0; round < 10; ++round) {
+  constexpr int kEndings[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int round = 0; round < 18; ++round) {
+    const int first = kEndings[round % 3], second = kEndings[round / 3 % 3];
     const std::string output = In_Child([&] {
+      std::signal(SIGHUP, SIG_DFL);  // as from a terminal, and not under nohup
       Register();
       hLogSem = CreateMutexSem(0, 1, nullptr);
       Keep_Busy([] { Log_Error("waits for the lock for ever"); });
@@ -145,13 +219,25 @@ TEST_F(Registration, ASignalEndsABusyProcessCleanly) {
       });
       std::printf("still in the buffer");
       std::fputs("also in a buffer", std::fopen("report", "w"));
-      kill(getpid(), round % 2 ? SIGINT : SIGTERM);
-      Await_End_By(round % 4 < 2 ? SIGINT : SIGTERM);
+      kill(getpid(), first);
+      Await_End_By(second);
     });
     EXPECT_EQ(output, "still in the buffer");
     EXPECT_EQ(Read_File("report"), "also in a buffer");
     EXPECT_EQ(news_.Pid(4), 0u);
   }
+}
+
+TEST_F(Registration, UnderNohupAHangUpChangesNothing) {
+  const std::string output = In_Child([&] {
+    std::signal(SIGHUP, SIG_IGN);
+    Register();
+    kill(getpid(), SIGHUP);
+    usleep(100'000);  // time enough for a handler to end the process
+    std::printf("still running");
+  });
+  EXPECT_EQ(output, "still running");
+  EXPECT_EQ(news_.Pid(4), 0u);
 }
 
 TEST_F(Registration, ASignalEndsAProcessWhoseOutputNobodyTakes) {
@@ -186,6 +272,176 @@ TEST_F(Registration, ASignalInTheMiddleOfItLeavesNoSlotTaken) {
     });
     ASSERT_EQ(news_.Pid(4), 0u) << round;
   }
+}
+
+TEST_F(Registration, AReaderThatLeavesEndsNothing) {
+  const Outcome outcome = Run_Child([&] {
+    Register();
+    Lose_The_Reader();
+    std::printf("that nobody reads");
+    EXPECT_NE(std::fflush(stdout), 0);
+    Log_Msg("written all the same", "INFO");
+  });
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  EXPECT_THAT(Read_File("DB.LOG"), EndsWith("--INFO--  written all the same\r\n"));
+  EXPECT_EQ(news_.Pid(4), 0u);
+}
+
+TEST_F(Registration, BothProgramsOutliveAReaderThatLeaves) {
+  for (const bool registered : {true, false}) {
+    if (!registered) os::Remove_Segment_Name(kProcessTableName);
+    for (const char* program : {BRINDEL, CORVANE}) {
+      SCOPED_TRACE(program);
+      const Outcome outcome = Run_Child([&] {
+        Lose_The_Reader();
+        execl(program, program, nullptr);
+      });
+      EXPECT_EQ(outcome.exit_code, kExitFailed);  // after the usage line, which nobody reads
+      EXPECT_EQ(news_.Pid(4), 0u);
+    }
+  }
+}
+
+TEST_F(Registration, ASuddenEndFreesTheSlotAndKeepsItsSignal) {
+  const struct {
+    const char* how;
+    int signal;
+    void (*end)();
+  } cases[] = {
+      {"quit", SIGQUIT, [] { Await_End_By(SIGQUIT); }},
+      {"abort", SIGABRT, [] { std::abort(); }},
+      {"illegal instruction", SIGILL, [] { __builtin_trap(); }},
+      {"page fault", SIGSEGV, Touch_A_Forbidden_Page},
+      {"page fault of another thread", SIGSEGV, [] { std::thread(Touch_A_Forbidden_Page).join(); }},
+      {"bus error", SIGBUS, [] { Await_End_By(SIGBUS); }},
+      {"arithmetic", SIGFPE, [] { Await_End_By(SIGFPE); }},
+      {"user signal", SIGUSR1, [] { Await_End_By(SIGUSR1); }},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run_Child([&] {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      Default_Actions({SIGQUIT, SIGABRT, SIGILL, SIGSEGV, SIGBUS, SIGFPE, SIGUSR1});
+      Register();
+      c.end();
+    });
+    EXPECT_EQ(outcome.exit_code, 128 + c.signal) << c.how << ": " << outcome.output;
+    EXPECT_EQ(news_.Pid(4), 0u) << c.how;
+  }
+}
+
+// The output of brindel waits in its buffer until the exit, as that of both programs does.
+TEST_F(Registration, ASignalWhileTheProgramEndsEndsItOnce) {
+  const std::string filler(0x10000, '.');  // as much as the pipe holds
+  In_Child([&] {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[1], F_GETPIPE_SZ), int(filler.size()));
+    ASSERT_EQ(write(ends[1], filler.data(), filler.size()), ssize_t(filler.size()));
+    const pid_t program = fork();
+    if (program == 0) {
+      dup2(ends[1], STDOUT_FILENO);
+      execl(BRINDEL, BRINDEL, "4", "Server", "D", nullptr);
+      _exit(kExitExpectationFailed);
+    }
+    close(ends[1]);
+    ASSERT_TRUE(Awaits_Room_For_Output(program));
+    kill(program, SIGTERM);
+    usleep(100'000);
+    std::string output;
+    for (char buffer[4096]; const ssize_t got = read(ends[0], buffer, sizeof buffer);) output.append(buffer, got);
+    EXPECT_EQ(
+        output.substr(std::min(output.size(), filler.size())),
+        "DB Creation Program Started\nCreating Server Files Only\nChecking Server Directory(s)\n"
+        "Writing DB Config (7,4)\nCreating query files!\nCreating cviews files!\nDatabase Creation Completed!!\n");
+    int status = -1;
+    waitpid(program, &status, 0);
+    EXPECT_EQ(status, 0);
+  });
+  EXPECT_EQ(news_.Pid(4), 0u);
+}
+
+TEST_F(Registration, ASignalWhileThePopUpWaitsLeavesTheTerminalAsItWas) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    news_.Pid(4) = getpid();
+    const Terminal terminal;
+    const Outcome outcome = Run_Child([&] {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      Default_Actions({SIGHUP, SIGQUIT});
+      terminal.Attach();
+      std::thread([&] {
+        while (terminal.Reads_Whole_Lines()) usleep(1000);
+        kill(getpid(), signal);
+      }).detach();
+      Register();
+    });
+    EXPECT_EQ(outcome.exit_code, 128 + signal);
+    EXPECT_EQ(terminal.Shown(), "This Program is Running in another Session\r\nHIT Any Key ");
+    EXPECT_TRUE(terminal.Reads_Whole_Lines());
+    EXPECT_EQ(news_.Pid(4), uint32_t(getpid()));
+  }
+}
+
+TEST_F(Registration, ANumberOutsideItsRangeOrAMissingSegmentIsAnsweredAndChangesNothing) {
+  news_.Pid(16) = kOtherPid;
+  news_.Assign_Feed(0, 7);  // which a slot past the last would find, in the table behind
+  ASSERT_EQ(Init_News_Feeds(), 0);
+  uint16_t table;
+  ASSERT_EQ(Get_Shr_Seg(kProcessTableName, &table), 0);
+  uint32_t pid = 1;
+  uint16_t own = 1, given = 1, handle = 1;
+  struct Case {
+    const char* call;
+    std::function<uint16_t()> make;
+    uint16_t answer;
+  };
+  const auto expect_nothing_changed = [&](const std::vector<Case>& cases) {
+    const std::set<std::string> shared = Shared_Files();
+    for (const Case& c : cases) EXPECT_EQ(c.make(), c.answer) << c.call;
+    EXPECT_EQ(pid, 1u);
+    EXPECT_EQ(given, 1);
+    for (uint16_t proc_no = 1; proc_no <= 16; ++proc_no) EXPECT_EQ(news_.Pid(proc_no), proc_no == 16 ? kOtherPid : 0);
+    EXPECT_FALSE(user_bmf || user_bmpid);
+    EXPECT_EQ(Shared_Files(), shared);
+  };
+
+  expect_nothing_changed({
+      {"Get_Proc_Pid(0)", [&] { return Get_Proc_Pid(0, table, &pid); }, 87},
+      {"Get_Proc_Pid(17)", [&] { return Get_Proc_Pid(17, table, &pid); }, 87},
+      {"Set_Proc_Pid(0)", [&] { return Set_Proc_Pid(0, table, 5); }, 87},
+      {"Set_Proc_Pid(17)", [&] { return Set_Proc_Pid(17, table, 5); }, 87},
+      {"Query_Proc_Pid(0)", [&] { return Query_Proc_Pid(0, &pid); }, 87},
+      {"Query_Proc_Pid(17)", [&] { return Query_Proc_Pid(17, &pid); }, 87},
+      {"Alloc_Give_Seg(10, 0)", [&] { return Alloc_Give_Seg(10, 0, &own, &given); }, 87},
+      {"Alloc_Give_Seg(10, 17)", [&] { return Alloc_Give_Seg(10, 17, &own, &given); }, 87},
+      {"Alloc_Give_Seg(0, 16)", [&] { return Alloc_Give_Seg(0, 16, &own, &given); }, 87},
+      {"Attach_User_Bms(0)", [] { return Attach_User_Bms(0); }, 87},
+      {"Attach_User_Bms(17)", [] { return Attach_User_Bms(17); }, 87},
+      {"Feed_Code(32)", [] { return uint16_t{Feed_Code(32)}; }, 0},
+  });
+
+  for (const char* name : {kProcessTableName, kFeedSegmentName, kUserFeedSegmentName, kUserProfileSegmentName}) {
+    os::Remove_Segment_Name(name);
+  }
+  expect_nothing_changed({
+      {"Get_Proc_Pid", [&] { return Get_Proc_Pid(4, 0, &pid); }, 487},
+      {"Set_Proc_Pid", [&] { return Set_Proc_Pid(4, 0, 5); }, 487},
+      {"Query_Proc_Pid", [&] { return Query_Proc_Pid(4, &pid); }, 2},
+      {"Alloc_Give_Seg", [&] { return Alloc_Give_Seg(10, 16, &own, &given) + own; }, 2},  // and no handle is left
+      {"Get_Feed_Seg", [&] { return Get_Feed_Seg(&handle) + handle; }, 2},
+      {"Init_News_Feeds", [] { return Init_News_Feeds(); }, 2},
+      {"Attach_User_Bms", [] { return Attach_User_Bms(3); }, 2},
+      {"Attach_User_Bms2", [] { return Attach_User_Bms2(0, 0, 0); }, 2},
+      {"Get_Db_Parent", [] { return uint16_t(Get_Db_Parent()); }, 0},
+      {"Unregister_Process",
+       [] {
+         Unregister_Process(0);
+         return uint16_t{0};
+       },
+       0},
+  });
 }
 
 TEST_F(Registration, SlotsAreQueriedByNumber) {
