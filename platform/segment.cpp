@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/directory.h"
 #include "platform/process.h"
@@ -69,12 +70,21 @@ class Registry {
     if (stat(Segment_Path(number).c_str(), &info) == 0 && info.st_nlink == 1) unlink(Segment_Path(number).c_str());
   }
 
-  void Drop_Claims_Of_The_Dead() const {
-    for (const std::string& name : List_Files(path_)) {
+  // What processes that ended without freeing their segments have left: their claims, then the segments that nobody
+  // claims any more, and the names of segments that are gone. `also` is a living process whose claims go too.
+  void Drop_Claims_Of_The_Dead(uint32_t also = 0) const {
+    const std::vector<std::string> files = List_Files(path_);
+    for (const std::string& name : files) {
       unsigned number, pid;
-      if (std::sscanf(name.c_str(), "holder.%u.%u", &number, &pid) == 2 && !Is_Process_Alive(pid)) {
+      if (std::sscanf(name.c_str(), "holder.%u.%u", &number, &pid) == 2 && (pid == also || !Is_Process_Alive(pid))) {
         Drop_Claim(number, std::to_string(pid));
       }
+    }
+    for (const std::string& name : files) {
+      const std::string path = path_ + name;
+      struct stat info;
+      if (name.starts_with("segment.") && lstat(path.c_str(), &info) == 0 && info.st_nlink == 1) unlink(path.c_str());
+      if (name.starts_with("name.") && stat(path.c_str(), &info) != 0 && errno == ENOENT) unlink(path.c_str());
     }
   }
 
@@ -94,6 +104,14 @@ class Registry {
 };
 
 std::string This_Process() { return std::to_string(Process_Id()); }
+
+// The mappings stay, for the threads that still run.
+void Drop_Own_Claims(uint32_t) {
+  if (const Registry registry(false); registry.Is_Open()) registry.Drop_Claims_Of_The_Dead(Process_Id());
+}
+
+// From the start, so that it is the last exit routine to run: those before it may still attach.
+[[maybe_unused]] const bool dropped_at_end = Add_Exit_Routine(Drop_Own_Claims) == kOk;
 
 // The functions from here to the end of the namespace require blocks_lock.
 
@@ -175,6 +193,7 @@ Status Create_Named_Segment(const char* name, uint16_t size, Segment* out) {
 Status Attach_Named_Segment(const char* name, Segment* out) {
   std::lock_guard lock(blocks_lock);
   const Registry registry(false);
+  if (registry.Is_Open()) registry.Drop_Claims_Of_The_Dead();
   const unsigned number = registry.Find_Name(name);
   if (number == 0) return kFileNotFound;
   if (blocks[number].bytes) {

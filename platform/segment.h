@@ -28,7 +28,9 @@ Status Remove_Segment_Name(const char* name);
 
 Status Give_Segment(Segment segment, uint32_t pid);
 
-// Undoes one allocation or attach. A shared segment goes when no living process has it and it has no name.
+// Undoes one allocation or attach. A shared segment goes when no living process has it and it has no name: at its end a
+// process lets go of all it has, and what a process leaves that cannot (one killed, say) goes when another process
+// attaches, allocates or ends.
 Status Free_Segment(Segment segment);
 
 // Empty when the handle names no segment that this process may use.

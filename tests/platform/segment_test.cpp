@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
@@ -57,28 +60,26 @@ TEST_F(Segments, EveryKindStartsAsZerosAndEndsAtItsSize) {
 }
 
 TEST_F(Segments, AFarPointerInANamedSegmentResolvesInAnotherProcess) {
-  const std::string handle = In_Child([] {
-    os::Segment table;
-    ASSERT_EQ(os::Create_Named_Segment("\\SHAREMEM\\Table", 4, &table), os::kOk);
-    const uint32_t far = uint32_t{New_Segment(Sharing::kGettable, "...AB")} << 16 | 3;
-    std::memcpy(os::Segment_Address(table, 0, 4), &far, 4);
-    std::printf("%u", table);
-  });
-  os::Segment table = 0;
-  ASSERT_EQ(os::Attach_Named_Segment("\\sharemem\\tABLE", &table), os::kOk);
-  EXPECT_EQ(std::to_string(table), handle);
-  uint32_t far;
-  std::memcpy(&far, os::Segment_Address(table, 0, 4), 4);
-
-  const uint8_t* name = os::Far_Address(far, 2);
-  ASSERT_NE(name, nullptr);
-  EXPECT_EQ(std::string(name, name + 2), "AB");
+  os::Segment table;
+  ASSERT_EQ(os::Create_Named_Segment("\\SHAREMEM\\Table", 4, &table), os::kOk);
+  const os::Segment names = New_Segment(Sharing::kGettable, "...AB");
+  const uint32_t far = uint32_t{names} << 16 | 3;
+  std::memcpy(os::Segment_Address(table, 0, 4), &far, 4);
   In_Child([&] {
-    // Off with the inherited mapping, so that this process finds the segment for itself.
-    ASSERT_EQ(os::Free_Segment(far >> 16), os::kOk);
-    *os::Far_Address(far, 1) = 'Z';
+    // Off with the inherited mappings, so that this process finds the segments for itself.
+    ASSERT_EQ(os::Free_Segment(table), os::kOk);
+    ASSERT_EQ(os::Free_Segment(names), os::kOk);
+    os::Segment attached = 0;
+    ASSERT_EQ(os::Attach_Named_Segment("\\sharemem\\tABLE", &attached), os::kOk);
+    EXPECT_EQ(attached, table);
+    uint32_t found;
+    std::memcpy(&found, os::Segment_Address(attached, 0, 4), 4);
+    const uint8_t* name = os::Far_Address(found, 2);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name, name + 2), "AB");
+    *os::Far_Address(found, 1) = 'Z';
   });
-  EXPECT_EQ(std::string(name, name + 2), "ZB");
+  EXPECT_EQ(Text_Of(names), "...ZB");
 }
 
 TEST_F(Segments, AGiveableSegmentIsOnlyForThoseItWasGivenTo) {
@@ -90,6 +91,10 @@ TEST_F(Segments, AGiveableSegmentIsOnlyForThoseItWasGivenTo) {
     EXPECT_EQ(os::Give_Segment(gift, 0x7FFFFFFF), 303);
     EXPECT_EQ(os::Give_Segment(New_Segment(Sharing::kPrivate, "mine"), getppid()), os::kAccessDenied);
     EXPECT_EQ(os::Give_Segment(gift, getppid()), os::kOk);
+    In_Child([&] {
+      ASSERT_EQ(os::Free_Segment(kept), os::kOk);  // the inherited mapping
+      EXPECT_EQ(Text_Of(kept), "");
+    });
     EXPECT_EQ(os::Free_Segment(gift), os::kOk);
     std::printf("%u", gift);
   }));
@@ -121,12 +126,64 @@ TEST_F(Segments, ANamedSegmentLastsUntilItsNameAndItsUsersAreGone) {
 }
 
 TEST_F(Segments, ThoseOfADeadProcessAreReclaimed) {
-  In_Child([] {
+  const Outcome killed = Run_Child([] {
     for (int i = 0; i < 3; ++i) New_Segment(Sharing::kGettable, "left behind");
+    kill(getpid(), SIGKILL);  // so that nothing is freed at the end
   });
+  ASSERT_EQ(killed.exit_code, 128 + SIGKILL);
   EXPECT_FALSE(Nothing_Is_Shared());
   EXPECT_EQ(os::Free_Segment(New_Segment(Sharing::kGettable, "new")), os::kOk);
   EXPECT_TRUE(Nothing_Is_Shared());
+}
+
+// The files of the shared directory, by hand: segment n is "segment.n" with one "holder.n.*" per claim, the first of
+// them numbered 4096, and a name is "name.<in capitals>".
+TEST_F(Segments, WhatTheDeadLeaveGoesWhenAnotherProcessAttachesOrEnds) {
+  const std::string directory = std::getenv("TALVERON_SHM");
+  const auto files = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) found.insert(entry.path().filename());
+    return found;
+  };
+  const std::set<std::string> named = {"name.KEPT", "segment.4096", "holder.4096.named"};
+  const auto leave_behind = [&] {
+    const Outcome killed = Run_Child([] {
+      os::Segment segment;
+      ASSERT_EQ(os::Create_Named_Segment("kept", 1, &segment), os::kOk);
+      New_Segment(Sharing::kGiveable, "unnamed");
+      ASSERT_EQ(os::Create_Named_Segment("unnamed later", 1, &segment), os::kOk);
+      ASSERT_EQ(os::Remove_Segment_Name("unnamed later"), os::kOk);
+      kill(getpid(), SIGKILL);
+    });
+    ASSERT_EQ(killed.exit_code, 128 + SIGKILL);
+    // As a process leaves them that is killed while it makes a segment, or removes one.
+    Write_File(directory + "/segment.4100", "unclaimed");
+    std::filesystem::create_symlink("segment.4101", directory + "/name.LOST");
+    ASSERT_EQ(files().size(), 10u);
+  };
+
+  const struct {
+    const char* what;
+    std::function<void()> body;
+  } cases[] = {
+      {"attaches",
+       [&] {
+         os::Segment segment;
+         ASSERT_EQ(os::Attach_Named_Segment("KEPT", &segment), os::kOk);
+         std::set<std::string> expected = named;
+         expected.insert("holder.4096." + std::to_string(getpid()));
+         EXPECT_EQ(files(), expected);
+       }},
+      {"ends", [] {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    leave_behind();
+    In_Child(c.body);
+    EXPECT_EQ(files(), named);
+    os::Remove_Segment_Name("kept");
+    EXPECT_TRUE(Nothing_Is_Shared());
+  }
 }
 
 TEST_F(Segments, TheSettingSeparatesTwoInstallations) {

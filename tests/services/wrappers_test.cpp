@@ -77,16 +77,17 @@ TEST_F(Wrappers, APipeEndsAMuxWait) {
 TEST_F(Wrappers, TheKindOfASegmentDecidesWhoMayUseIt) {
   uint32_t size = 0;
   for (uint16_t kind = 0; kind <= 2; ++kind) {
-    const uint16_t handle = std::stoi(In_Child([&] {
-      uint16_t own = 0, given = 0;
-      ASSERT_EQ(Alloc_Seg(100, &own, kind), 0);
-      EXPECT_EQ(Check_Seg(own, &size), 0);
-      EXPECT_EQ(Give_Seg(own, getpid(), &given) == 0, kind != 2);
-      std::printf("%u", given);
-    }));
-    EXPECT_EQ(handle & 7, 7);
-    EXPECT_EQ(Check_Seg(handle, &size), kind == 0 ? 0 : 487) << kind;
-    EXPECT_EQ(size, 1u);
+    uint16_t own = 0, given = 0;
+    ASSERT_EQ(Alloc_Seg(100, &own, kind), 0);
+    EXPECT_EQ(Check_Seg(own, &size), 0);
+    EXPECT_EQ(Give_Seg(own, getpid(), &given) == 0, kind != 2);
+    EXPECT_EQ(given & 7, 7);
+    // Another process, while this one lives, once it has let go of the mapping that it inherited.
+    In_Child([&] {
+      ASSERT_EQ(Free_Seg(own), 0);
+      EXPECT_EQ(Check_Seg(given, &size), kind == 0 ? 0 : 487) << kind;
+      EXPECT_EQ(size, 1u);
+    });
   }
   uint16_t handle = 1;
   EXPECT_EQ(Alloc_Seg(100, &handle, 3), 87);
