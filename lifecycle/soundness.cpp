@@ -130,5 +130,6 @@ bool Is_Current_Pack_Sound() {
 }
 
 bool Is_Word_List_Sound(uint16_t pack) {
+  if (pack >= num_packs || pack == cur_pack) return false;
   return pack_hdr[pack]->lwrd == 0 || Is_Word_List(pack_hdr[pack]->lwrd, pack_lword_off[pack], pack_hdr[pack]->lbyte);
 }

@@ -7,5 +7,5 @@
 bool Is_Global_Dictionary_Sound();
 bool Is_Current_Pack_Sound();
 
-// That of a rolled pack.
+// That of a rolled pack; false for any other.
 bool Is_Word_List_Sound(uint16_t pack);

@@ -32,6 +32,7 @@ void Strike_Starts_From(uint16_t index, uint16_t start) {
 
 int Phrase_Bitmap(uint16_t pack, const int16_t* ids, const uint8_t* ordinals, const WORDREF* heads, uint16_t n,
                   uint8_t* group) {
+  if (pack >= num_packs) return kErrBadArgument;
   const int rarest = std::ranges::min_element(heads, heads + n, {}, &WORDREF::count) - heads;
   if (n == 0 || !Has_Postings(heads[rarest])) return 0;
   MutexGuard lock(phrase_mutex);
@@ -45,6 +46,7 @@ int Phrase_Bitmap(uint16_t pack, const int16_t* ids, const uint8_t* ordinals, co
 }
 
 int Load_First_Phrase_Word(uint16_t pack, int16_t id, const WORDREF* head, uint8_t ordinal, const uint8_t* group) {
+  // That refuses a pack that there is not before the work lists are touched.
   if (const int rc = Expand_Pack_Positions(pack, id, head)) return rc;
   Bm_Clear(ph_story_bm);
   ph_live_count = 0;
@@ -65,6 +67,7 @@ int Load_First_Phrase_Word(uint16_t pack, int16_t id, const WORDREF* head, uint8
 void Expand_Cur_Positions(int16_t id, const WORDREF* head) { Expand_Pack_Positions(cur_pack, id, head); }
 
 int Expand_Pack_Positions(uint16_t pack, int16_t id, const WORDREF* head) {
+  if (pack >= num_packs) return kErrBadArgument;
   uint16_t postings = 0, listed = 0;
   int last = -1;
   const auto add_run = [&](const uint16_t* stories, const uint16_t* positions, int n) {
@@ -95,6 +98,7 @@ int Cur_Phrase_Next(int16_t id, const WORDREF* head, uint8_t ordinal) {
 }
 
 int Pack_Phrase_Next(uint16_t pack, int16_t id, const WORDREF* head, uint8_t ordinal) {
+  if (pack >= num_packs) return kErrBadArgument;
   if (ph_live_count == 0) return kErrFailure;
   uint16_t index = 0, start = 0;
   const auto match_run = [&](const uint16_t* stories, const uint16_t* positions, int n) {

@@ -7,11 +7,12 @@
 #include "store/postings.h"
 
 // ORs the stories that hold the n words, each at its ordinal from one start, into `group`. kErrFailure, with nothing
-// ORed, when none is left or a read failed; else 0.
+// ORed, when none is left or a read failed, and kErrBadArgument for a pack that there is not; else 0.
 int Phrase_Bitmap(uint16_t pack, const int16_t* ids, const uint8_t* ordinals, const WORDREF* heads, uint16_t n,
                   uint8_t* group);
 
-// ---- Its steps, on the work lists of store/perm_tables.h. They require phrase_mutex and answer 0 or kErrFailure.
+// ---- Its steps, on the work lists of store/perm_tables.h. They require phrase_mutex and answer 0 or kErrFailure, or
+// kErrBadArgument, with the work lists untouched, for a pack that there is not.
 
 // Stories that the group has already are not examined.
 int Load_First_Phrase_Word(uint16_t pack, int16_t id, const WORDREF* head, uint8_t ordinal, const uint8_t* group);

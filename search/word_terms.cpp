@@ -56,6 +56,7 @@ int Find_Head(uint16_t pack, const QUERYREC* q, int16_t term, WORDREF* head) {
 }
 
 uint16_t Collect_Terms(uint16_t pack, WordKind kind, const QUERYREC* q, StoryBitmap* groups, WORDREF* term_refs) {
+  if (pack >= num_packs) return kNone;
   if ((kind == kCoreKind ? pack_hdr[pack]->cwrd : pack_hdr[pack]->lgref) == 0) return 0;
   for (uint16_t group = 0; group < q->ngroup; ++group) {
     for (int i = 0; i < q->gterm[group].count; ++i) {
@@ -97,7 +98,9 @@ uint16_t Pack_Lg_Terms(uint16_t pack, const QUERYREC* q, StoryBitmap* groups, WO
   return Collect_Terms(pack, kLgKind, q, groups, term_refs);
 }
 
-uint16_t Cur_Core_Bitmap(uint16_t id, uint8_t* out) { return Cur_Word_Bitmap(kCoreKind, core_refs[id], out); }
+uint16_t Cur_Core_Bitmap(uint16_t id, uint8_t* out) {
+  return Cur_Word_Bitmap(kCoreKind, id < kWordIds ? core_refs[id] : WORDREF{}, out);
+}
 
 uint16_t Cur_Lg_Bitmap(const uint8_t* text, uint8_t len, uint8_t* out) {
   WORDREF head{};

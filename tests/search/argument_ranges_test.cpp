@@ -1,10 +1,13 @@
-// A server hands the search packs, slots, users, profiles and counts. One just outside its range is refused, and
-// nothing is read, written, computed or started for it; one at the edge of its range is taken.
+// A server hands the search packs, slots, users, profiles, word ids and counts. One just outside its range is refused,
+// and nothing is read, written, computed or started for it; one at the edge of its range is taken.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
+#include <ranges>
 #include <vector>
 
+#include "lifecycle/soundness.h"
 #include "search/bitmap_files.h"
 #include "search/bitmap_ids.h"
 #include "search/density.h"
@@ -13,14 +16,17 @@
 #include "search/lookups.h"
 #include "search/name_lookup.h"
 #include "search/pack_search.h"
+#include "search/phrases.h"
 #include "search/query_parser.h"
 #include "search/query_record.h"
 #include "search/query_sets.h"
 #include "search/time_lookup.h"
 #include "search/view_sets.h"
+#include "search/word_terms.h"
 #include "store/errors.h"
 #include "store/gdict.h"
 #include "store/locks.h"
+#include "store/perm_tables.h"
 #include "store/user_maps.h"
 #include "tests/search/numbered_stories.h"
 #include "tests/support/faults.h"
@@ -69,6 +75,18 @@ TEST_F(ArgumentRanges, AValueJustOutsideItsRangeIsRefusedAndTouchesNothing) {
   STORYADDR addresses[4], first = kNoStory;
   uint16_t first_story = 0, last_story = 14;
   BMSUM sum;
+  WORDREF term_refs[kMaxTerms] = {};
+  // A word with one posting is found without a read, one with two reads its block.
+  const WORDREF one_posting = {1, 0, kNone, 1}, two_postings = {0, 0, 0, 2};
+  const int16_t core_word = 0;
+  const uint8_t first_ordinal = 0;
+  const StoryBitmap no_stories = {};
+  // The next word of a phrase is matched against the candidates that a word of pack 0 left.
+  const auto next_word = [&](auto phrase_next) {
+    MutexGuard lock(phrase_mutex);
+    Load_First_Phrase_Word(0, core_word, &one_posting, first_ordinal, no_stories);
+    return phrase_next(no_pack, core_word, &two_postings, first_ordinal);
+  };
 
   const Call calls[] = {
       // The bitmap files
@@ -111,6 +129,31 @@ TEST_F(ArgumentRanges, AValueJustOutsideItsRangeIsRefusedAndTouchesNothing) {
       {"Count_Pack_Core_Refs", [&] { return Count_Pack_Core_Refs(no_pack, counts.data()); }, kNone, kUntouched},
       {"Lg_Counts", [&] { return Lg_Counts(no_pack, counts.data()); }, kNone, kUntouched},
       {"Count_Pack_Lg_Refs", [&] { return Count_Pack_Lg_Refs(no_pack, counts.data()); }, kNone, kUntouched},
+
+      // The words and phrases of one pack
+      {"Core_Terms", [&] { return Core_Terms(no_pack, &q, &out, term_refs); }, kNone, kUntouched},
+      {"Lg_Terms", [&] { return Lg_Terms(no_pack, &q, &out, term_refs); }, kNone, kUntouched},
+      {"Pack_Core_Terms", [&] { return Pack_Core_Terms(no_pack, &q, &out, term_refs); }, kNone, kUntouched},
+      {"Pack_Lg_Terms", [&] { return Pack_Lg_Terms(no_pack, &q, &out, term_refs); }, kNone, kUntouched},
+      {"Cur_Core_Bitmap", [&] { return Cur_Core_Bitmap(kWordIds, out); }, 0},
+      {"Phrase_Bitmap", [&] { return Phrase_Bitmap(no_pack, &core_word, &first_ordinal, &two_postings, 1, out); },
+       kErrBadArgument, kUntouched},
+      {"Load_First_Phrase_Word",
+       [&] {
+         MutexGuard lock(phrase_mutex);
+         return Load_First_Phrase_Word(no_pack, core_word, &two_postings, first_ordinal, no_stories);
+       },
+       kErrBadArgument, kUntouched},
+      {"Expand_Pack_Positions",
+       [&] {
+         MutexGuard lock(phrase_mutex);
+         return Expand_Pack_Positions(no_pack, core_word, &two_postings);
+       },
+       kErrBadArgument, kUntouched},
+      {"Phrase_Next", [&] { return next_word(Phrase_Next); }, kErrBadArgument, kUntouched},
+      {"Pack_Phrase_Next", [&] { return next_word(Pack_Phrase_Next); }, kErrBadArgument, kUntouched},
+      {"Is_Word_List_Sound pack", [&] { return int{Is_Word_List_Sound(no_pack)}; }, 0, kUntouched},
+      {"Is_Word_List_Sound current", [&] { return int{Is_Word_List_Sound(cur_pack)}; }, 0, kUntouched},
 
       // The dictionaries and the indexes
       {"Find_Pack_Sym", [&] { return Find_Pack_Sym(no_pack, symbol); }, -1, kUntouched},
@@ -305,6 +348,21 @@ TEST_F(ArgumentRanges, AValueAtTheEdgeOfItsRangeIsTaken) {
   EXPECT_EQ(
       List_Bitmap_Headers(1, kAllStoriesId, last_pack, 0, kHeadersPerPage, kForward, headers, stories, ranks, &sum),
       int(Expected(1, in_last_pack).size()));
+
+  // The word's stories of the current pack, 75 to 89, whichever kind of word it is; and a word with one posting there.
+  StoryBitmap groups[1] = {};
+  WORDREF term_refs[kMaxTerms] = {};
+  EXPECT_EQ(Core_Terms(last_pack, &q, groups, term_refs), 0);
+  EXPECT_EQ(Lg_Terms(last_pack, &q, groups, term_refs), 0);
+  EXPECT_EQ(Bm_Count(groups[0]), std::ranges::count_if(std::views::iota(75u, 90u), Has_Quartz));
+  const WORDREF one_posting = {1, 0, kNone, 1};
+  const int16_t core_word = 0;
+  const uint8_t first_ordinal = 0;
+  StoryBitmap phrase_group = {};
+  EXPECT_EQ(Phrase_Bitmap(last_pack, &core_word, &first_ordinal, &one_posting, 1, phrase_group), 0);
+  EXPECT_EQ(Bm_Count(phrase_group), 1);
+  EXPECT_TRUE(Test_Bit(phrase_group, 1));
+  EXPECT_TRUE(Is_Word_List_Sound(last_pack - 1));
 
   Get_Qset_Bitmap(last_pack, 1, kAllStoriesId, set.slot, bitmap);
   EXPECT_EQ(Bm_Count(bitmap), Expected(1, [&](unsigned n) { return in_last_pack(n) && Has_Quartz(n); }).size());
