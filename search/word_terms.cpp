@@ -56,7 +56,6 @@ int Find_Head(uint16_t pack, const QUERYREC* q, int16_t term, WORDREF* head) {
 }
 
 uint16_t Collect_Terms(uint16_t pack, WordKind kind, const QUERYREC* q, StoryBitmap* groups, WORDREF* term_refs) {
-  if (pack >= num_packs) return kNone;
   if ((kind == kCoreKind ? pack_hdr[pack]->cwrd : pack_hdr[pack]->lgref) == 0) return 0;
   for (uint16_t group = 0; group < q->ngroup; ++group) {
     for (int i = 0; i < q->gterm[group].count; ++i) {
@@ -90,11 +89,15 @@ uint16_t Cur_Lg_Terms(const QUERYREC* q, StoryBitmap* groups, WORDREF* term_refs
   return Collect_Terms(cur_pack, kLgKind, q, groups, term_refs);
 }
 
+// A rolled pack's number is checked here rather than in the body that the kinds share, where the same check made the
+// walk over the postings measurably slower. The current pack's number needs none.
 uint16_t Pack_Core_Terms(uint16_t pack, const QUERYREC* q, StoryBitmap* groups, WORDREF* term_refs) {
+  if (pack >= num_packs) return kNone;
   return Collect_Terms(pack, kCoreKind, q, groups, term_refs);
 }
 
 uint16_t Pack_Lg_Terms(uint16_t pack, const QUERYREC* q, StoryBitmap* groups, WORDREF* term_refs) {
+  if (pack >= num_packs) return kNone;
   return Collect_Terms(pack, kLgKind, q, groups, term_refs);
 }
 
