@@ -46,6 +46,14 @@ struct Call {
   Leaves leaves = kEmpty;
 };
 
+// For a call that answers nothing: it stands as 0.
+std::function<int()> Silently(std::function<void()> body) {
+  return [=] {
+    body();
+    return 0;
+  };
+}
+
 TEST_F(ArgumentRanges, AValueJustOutsideItsRangeIsRefusedAndTouchesNothing) {
   Open_With();  // four packs, 3 the current one
   const uint16_t no_pack = num_packs, no_user = kUsers, no_profile = kProfiles;
@@ -217,34 +225,14 @@ TEST_F(ArgumentRanges, AValueJustOutsideItsRangeIsRefusedAndTouchesNothing) {
          return Read_Query_Record(&read, no_qset);
        },
        kErrBadArgument, kUntouched},
-      {"Get_Qset_Bitmap pack",
-       [&] {
-         Get_Qset_Bitmap(no_pack, 1, kAllStoriesId, set.slot, out);
-         return 0;
-       },
-       0},
-      {"Get_Qset_Bitmap slot",
-       [&] {
-         Get_Qset_Bitmap(0, 1, kAllStoriesId, no_qset, out);
-         return 0;
-       },
-       0},
+      {"Get_Qset_Bitmap pack", Silently([&] { Get_Qset_Bitmap(no_pack, 1, kAllStoriesId, set.slot, out); }), 0},
+      {"Get_Qset_Bitmap slot", Silently([&] { Get_Qset_Bitmap(0, 1, kAllStoriesId, no_qset, out); }), 0},
       {"Refresh_Qset", [&] { return Refresh_Qset(&q, 1, kAllStoriesId, no_qset, out); }, no_pack, kUntouched},
-      {"Continue_Qset",
-       [&] {
-         Continue_Qset(1, no_qset, 1);
-         return 0;
-       },
-       0, kUntouched},
+      {"Continue_Qset", Silently([&] { Continue_Qset(1, no_qset, 1); }), 0, kUntouched},
       {"Qset_Hits start",
        [&] { return Qset_Hits(&q, no_pack, 1, kAllStoriesId, set.slot, estimate.data(), &total, &first); }, 0,
        kUntouched},
-      {"Qset_Progress start",
-       [&] {
-         Qset_Progress(&q, no_pack, 1, kAllStoriesId, set.slot);
-         return 0;
-       },
-       0, kUntouched},
+      {"Qset_Progress start", Silently([&] { Qset_Progress(&q, no_pack, 1, kAllStoriesId, set.slot); }), 0, kUntouched},
       {"Estimate_Qset_Hits", [&] { return Estimate_Qset_Hits(no_qset, estimate.data(), &total); }, 0, kUntouched},
       {"Sum_Qset_Hits", [&] { return int(Sum_Qset_Hits(no_qset)); }, 0, kUntouched},
 
@@ -266,41 +254,17 @@ TEST_F(ArgumentRanges, AValueJustOutsideItsRangeIsRefusedAndTouchesNothing) {
        kUntouched},
       {"Eval_Fset_All limit", [&] { return Eval_Fset_All(fset, 1, nullptr, nullptr, nullptr, no_pack + 1); },
        kErrBadArgument, kUntouched},
-      {"Start_Cset_Worker slot",
-       [&] {
-         Start_Cset_Worker(no_view, 1, num_packs);
-         return 0;
-       },
-       0, kUntouched},
-      {"Start_Cset_Worker packs",
-       [&] {
-         Start_Cset_Worker(cset, 1, no_pack + 1);
-         return 0;
-       },
-       0, kUntouched},
-      {"Start_Fset_Worker slot",
-       [&] {
-         Start_Fset_Worker(no_view, 1, num_packs);
-         return 0;
-       },
-       0, kUntouched},
-      {"Start_Fset_Worker packs",
-       [&] {
-         Start_Fset_Worker(fset, 1, no_pack + 1);
-         return 0;
-       },
-       0, kUntouched},
-      {"Cset_Worker",
-       [&] {
+      {"Start_Cset_Worker slot", Silently([&] { Start_Cset_Worker(no_view, 1, num_packs); }), 0, kUntouched},
+      {"Start_Cset_Worker packs", Silently([&] { Start_Cset_Worker(cset, 1, no_pack + 1); }), 0, kUntouched},
+      {"Start_Fset_Worker slot", Silently([&] { Start_Fset_Worker(no_view, 1, num_packs); }), 0, kUntouched},
+      {"Start_Fset_Worker packs", Silently([&] { Start_Fset_Worker(fset, 1, no_pack + 1); }), 0, kUntouched},
+      {"Cset_Worker", Silently([&] {
          Cset_Worker(new SETJOB{no_view, 1, num_packs, 0});
-         return 0;
-       },
+       }),
        0, kUntouched},
-      {"Fset_Worker",
-       [&] {
+      {"Fset_Worker", Silently([&] {
          Fset_Worker(new SETJOB{no_view, 1, num_packs, 0});
-         return 0;
-       },
+       }),
        0, kUntouched},
   };
 
