@@ -7,15 +7,15 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace os {
 namespace {
 
-// Finding an object takes no lock, and no object is ever destroyed: threads that outlive main go on using them.
-template <typename T>
+// Finding an object takes no lock, and no object is ever destroyed: threads that outlive main go on using them. The
+// kind of object stands in a handle's high half, so that a handle of one kind names nothing of another.
+template <typename T, uint32_t kKind>
 class HandleTable {
  public:
   Status Add(T* object, uint32_t* handle) {
@@ -25,28 +25,43 @@ class HandleTable {
       return kNoMemory;
     }
     objects_[next] = object;
-    *handle = next;
+    *handle = kKind << kKindShift | next;
     return kOk;
   }
-  T* Find(uint32_t handle) const { return handle < kCapacity ? objects_[handle].load() : nullptr; }
+  T* Find(uint32_t handle) const {
+    return handle >> kKindShift == kKind ? objects_[handle & (kCapacity - 1)].load() : nullptr;
+  }
 
  private:
-  static constexpr uint32_t kCapacity = 0x10000;
+  static constexpr uint32_t kKindShift = 16;
+  static constexpr uint32_t kCapacity = 1 << kKindShift;
   std::atomic<uint32_t> last_;
   std::atomic<T*> objects_[kCapacity];
 };
 
+// A number of this thread's own, which no other thread of the process is ever given, unlike its std::thread::id.
+// 0 names no thread.
+uint64_t This_Thread() {
+  static std::atomic<uint64_t> last;
+  thread_local const uint64_t mine = ++last;
+  return mine;
+}
+
 struct Mutex {
   std::mutex lock;
-  std::atomic<std::thread::id> owner;
+  std::atomic<uint64_t> owner;
   unsigned depth = 0;
 
-  bool Is_Mine() const { return owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  bool Is_Mine() const { return owner.load(std::memory_order_relaxed) == This_Thread(); }
 };
 
+// A wait ends when the event is posted, or has been posted since the wait began, however soon it was reset again.
 struct Event {
   bool posted = false;
+  uint64_t posts = 0;
   std::condition_variable on_post;
+
+  bool Posted_Since(uint64_t seen) const { return posted || posts != seen; }
 };
 
 struct Shared {
@@ -55,9 +70,9 @@ struct Shared {
   std::set<std::string> names;
 };
 
-HandleTable<Mutex> mutexes;
-HandleTable<Event> events;
-HandleTable<std::vector<MuxEntry>> mux_waits;
+HandleTable<Mutex, 1> mutexes;
+HandleTable<Event, 2> events;
+HandleTable<std::vector<MuxEntry>, 3> mux_waits;
 
 Shared& The_Shared() {
   static Shared& shared = *new Shared;
@@ -70,9 +85,9 @@ bool Claim_Name(const char* name) {
   return The_Shared().names.insert(name).second;
 }
 
+// Requires The_Shared().lock, held by `lock`.
 template <typename Ready>
-Status Await(std::condition_variable& change, uint32_t timeout_ms, Ready ready) {
-  std::unique_lock lock(The_Shared().lock);
+Status Await(std::unique_lock<std::mutex>& lock, std::condition_variable& change, uint32_t timeout_ms, Ready ready) {
   if (timeout_ms == kWaitForever) {
     change.wait(lock, ready);
     return kOk;
@@ -93,7 +108,7 @@ Status Request_Mutex(HMTX handle) {
   if (!mutex) return kInvalidHandle;
   if (!mutex->Is_Mine()) {
     mutex->lock.lock();
-    mutex->owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    mutex->owner.store(This_Thread(), std::memory_order_relaxed);
   }
   ++mutex->depth;
   return kOk;
@@ -104,14 +119,14 @@ Status Release_Mutex(HMTX handle) {
   if (!mutex) return kInvalidHandle;
   if (!mutex->Is_Mine()) return kNotOwner;
   if (--mutex->depth == 0) {
-    mutex->owner.store({}, std::memory_order_relaxed);
+    mutex->owner.store(0, std::memory_order_relaxed);
     mutex->lock.unlock();
   }
   return kOk;
 }
 
 Status Create_Event(const char* name, bool posted, HEV* out) {
-  return Claim_Name(name) ? events.Add(new Event{posted, {}}, out) : kAlreadyExists;
+  return Claim_Name(name) ? events.Add(new Event{posted, 0, {}}, out) : kAlreadyExists;
 }
 
 Status Open_Event(HEV handle) { return events.Find(handle) ? kOk : kInvalidHandle; }
@@ -119,7 +134,11 @@ Status Open_Event(HEV handle) { return events.Find(handle) ? kOk : kInvalidHandl
 Status Post_Event(HEV handle) {
   Event* event = events.Find(handle);
   if (!event) return kInvalidHandle;
-  if (std::lock_guard lock(The_Shared().lock); std::exchange(event->posted, true)) return kAlreadyPosted;
+  {
+    std::lock_guard lock(The_Shared().lock);
+    if (std::exchange(event->posted, true)) return kAlreadyPosted;
+    ++event->posts;
+  }
   event->on_post.notify_all();
   The_Shared().on_any_post.notify_all();
   return kOk;
@@ -134,7 +153,9 @@ Status Reset_Event(HEV handle) {
 
 Status Wait_Event(HEV handle, uint32_t timeout_ms) {
   Event* event = events.Find(handle);
-  return event ? Await(event->on_post, timeout_ms, [event] { return event->posted; }) : kInvalidHandle;
+  if (!event) return kInvalidHandle;
+  std::unique_lock lock(The_Shared().lock);
+  return Await(lock, event->on_post, timeout_ms, [event, seen = event->posts] { return event->Posted_Since(seen); });
 }
 
 Status Create_Mux_Wait(std::span<const MuxEntry> entries, HMUX* out) {
@@ -146,10 +167,16 @@ Status Create_Mux_Wait(std::span<const MuxEntry> entries, HMUX* out) {
 Status Wait_Mux(HMUX handle, uint32_t timeout_ms, uint32_t* user) {
   const std::vector<MuxEntry>* entries = mux_waits.Find(handle);
   if (!entries) return kInvalidHandle;
-  return Await(The_Shared().on_any_post, timeout_ms, [&] {
-    const auto hit = std::ranges::find_if(*entries, [](MuxEntry entry) { return events.Find(entry.event)->posted; });
-    if (hit != entries->end()) *user = hit->user;
-    return hit != entries->end();
+  std::unique_lock lock(The_Shared().lock);
+  std::vector<uint64_t> seen;
+  for (const MuxEntry& entry : *entries) seen.push_back(events.Find(entry.event)->posts);
+  return Await(lock, The_Shared().on_any_post, timeout_ms, [&] {
+    for (size_t i = 0; i < entries->size(); ++i) {
+      if (!events.Find((*entries)[i].event)->Posted_Since(seen[i])) continue;
+      *user = (*entries)[i].user;
+      return true;
+    }
+    return false;
   });
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -21,6 +23,24 @@ TEST(Mutex, IsRecursiveAndOnlyItsOwnerReleasesIt) {
   EXPECT_EQ(os::Release_Mutex(mutex), os::kOk);
   EXPECT_EQ(os::Release_Mutex(mutex), os::kOk);
   EXPECT_EQ(os::Release_Mutex(mutex), os::kNotOwner);
+}
+
+// The library gives a thread that ended its id again, to the next thread that starts.
+TEST(Mutex, StaysWithAHolderThatEndedAndIsTakenForNoLaterThread) {
+  for (int round = 0; round < 20; ++round) {
+    HMTX mutex;
+    ASSERT_EQ(os::Create_Mutex(nullptr, false, &mutex), os::kOk);
+    std::thread([&] { os::Request_Mutex(mutex); }).join();
+    std::thread([&] { EXPECT_EQ(os::Release_Mutex(mutex), os::kNotOwner) << round; }).join();
+    // It waits for ever; the process ends with it.
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    std::thread([mutex, entered] {
+      os::Request_Mutex(mutex);
+      *entered = true;
+    }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(*entered) << round;
+  }
 }
 
 TEST(Mutex, KeepsOtherThreadsOutUntilTheLastRelease) {
@@ -60,6 +80,27 @@ TEST(Event, LetsEveryWaiterThroughUntilItIsReset) {
   EXPECT_EQ(os::Wait_Event(event, 0), os::kTimeout);
 }
 
+TEST(Event, APostLetsThroughWhoWaitsThenAlsoWhenAResetFollowsAtOnce) {
+  for (int round = 0; round < 20; ++round) {
+    const HEV event = New_Event();
+    const os::MuxEntry entries[] = {{New_Event(), 1}, {event, 2}};
+    HMUX mux;
+    ASSERT_EQ(os::Create_Mux_Wait(entries, &mux), os::kOk);
+    std::atomic<int> through = 0;
+    {
+      const auto wait = [&] { through += os::Wait_Event(event, 2000) == os::kOk; };
+      const std::jthread a(wait), b(wait), c([&] {
+        uint32_t user = 0;
+        through += os::Wait_Mux(mux, 2000, &user) == os::kOk && user == 2;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_EQ(os::Post_Event(event), os::kOk);
+      EXPECT_EQ(os::Reset_Event(event), os::kOk);
+    }
+    EXPECT_EQ(through, 3) << round;
+  }
+}
+
 TEST(MuxWait, EndsWithTheFirstOfItsEventsThatIsPosted) {
   const os::MuxEntry entries[] = {{New_Event(), 70}, {New_Event(), 80}};
   HMUX mux;
@@ -88,6 +129,33 @@ TEST(Semaphores, AHandleThatNamesNoneFailsAtOnce) {
       EXPECT_EQ(status, os::kInvalidHandle) << handle;
     }
   }
+}
+
+TEST(Semaphores, AHandleOfAnotherKindNamesNothing) {
+  HMTX mutex;
+  HEV event;
+  HMUX mux;
+  ASSERT_EQ(os::Create_Mutex(nullptr, false, &mutex), os::kOk);
+  ASSERT_EQ(os::Create_Event(nullptr, false, &event), os::kOk);
+  const os::MuxEntry entries[] = {{event, 0}};
+  ASSERT_EQ(os::Create_Mux_Wait(entries, &mux), os::kOk);
+  uint32_t user;
+  const os::MuxEntry mutex_entries[] = {{mutex, 0}};
+  for (const uint32_t other : {event, mux}) {
+    EXPECT_EQ(os::Request_Mutex(other), os::kInvalidHandle);
+    EXPECT_EQ(os::Release_Mutex(other), os::kInvalidHandle);
+  }
+  for (const uint32_t other : {mutex, mux}) {
+    EXPECT_EQ(os::Open_Event(other), os::kInvalidHandle);
+    EXPECT_EQ(os::Post_Event(other), os::kInvalidHandle);
+    EXPECT_EQ(os::Reset_Event(other), os::kInvalidHandle);
+    EXPECT_EQ(os::Wait_Event(other, 0), os::kInvalidHandle);
+  }
+  for (const uint32_t other : {mutex, event}) EXPECT_EQ(os::Wait_Mux(other, 0, &user), os::kInvalidHandle);
+  EXPECT_EQ(os::Create_Mux_Wait(mutex_entries, &user), os::kInvalidHandle);
+  // What each of them is, is left as it was.
+  EXPECT_EQ(os::Wait_Event(event, 0), os::kTimeout);
+  EXPECT_EQ(os::Release_Mutex(mutex), os::kNotOwner);
 }
 
 }  // namespace
