@@ -1,7 +1,9 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +35,24 @@ std::atomic<bool> ending;  // by the first of a normal exit and End_Process, whi
 int signal_pipe[2];
 std::atomic<void (*)(int)> signal_handlers[NSIG];
 std::atomic<void (*)()> last_words;
+
+enum Progress { kNotBegun, kUnderWay, kDone };
+std::atomic<Progress> words_said;
+
+// The first caller runs the routine that is set, if any; any other, on whatever thread and in a signal's context too,
+// returns only once it has run to its end. No signal interrupts it, since a handler that came to wait for it would wait
+// for ever.
+void Run_Once(std::atomic<Progress>& progress, const std::atomic<void (*)()>& routine) {
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  if (Progress expected = kNotBegun; progress.compare_exchange_strong(expected, kUnderWay)) {
+    if (void (*run)() = routine) run();
+    progress = kDone;
+  }
+  for (constexpr timespec kMoment{0, 1'000'000}; progress != kDone;) nanosleep(&kMoment, nullptr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 void Run_Exit_Routines() {
   std::lock_guard lock(exit_lock);
@@ -78,9 +98,11 @@ bool Start_Dispatcher() {
 }
 
 void Say_Last_Words(int signal) {
-  if (void (*words)() = last_words.exchange(nullptr)) words();
-  // SA_RESETHAND has given the signal its usual action back, which it takes as soon as this returns.
-  raise(signal);
+  Run_Once(words_said, last_words);
+  struct sigaction usual = {};
+  usual.sa_handler = SIG_DFL;
+  sigaction(signal, &usual, nullptr);
+  raise(signal);  // held off by the handler's mask, and taken as soon as the handler returns
 }
 
 void Do_Nothing(int) {}
@@ -168,9 +190,9 @@ void Survive_Broken_Pipes() {
 
 void Before_Sudden_End(void (*words)()) {
   last_words = words;
+  // Without SA_RESETHAND: a second signal that came while the words are said would find its usual action back.
   struct sigaction action = {};
   action.sa_handler = Say_Last_Words;
-  action.sa_flags = SA_RESETHAND;
   sigfillset(&action.sa_mask);
   for (const int signal : kSuddenEnds) {
     if (Has_Usual_Action(signal)) sigaction(signal, &action, nullptr);

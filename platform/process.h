@@ -40,8 +40,9 @@ bool Has_Usual_Action(int signal);  // neither ignored nor handled
 void Survive_Broken_Pipes();
 
 // Before SIGQUIT, a crash or another signal ends the process at once, `last_words` runs, in the signal's context: it
-// may only do what a signal handler may. Then the signal ends the process as it would have. Signals that the process
-// ignores or handles already are left so.
+// may only do what a signal handler may. Then the signal ends the process as it would have. However many such signals
+// come together, on whatever threads, none ends the process before the words have run to their end. Signals that the
+// process ignores or handles already are left so.
 void Before_Sudden_End(void (*last_words)());
 
 }  // namespace os

@@ -330,6 +330,32 @@ TEST_F(Registration, ASuddenEndFreesTheSlotAndKeepsItsSignal) {
   }
 }
 
+TEST_F(Registration, SuddenEndsThatComeTogetherFreeTheSlotFirst) {
+  const struct {
+    const char* how;
+    std::vector<int> sent;
+  } cases[] = {
+      {"two user signals", {SIGUSR1, SIGUSR1}},
+      {"three alarms", {SIGALRM, SIGALRM, SIGALRM}},
+      {"different ones", {SIGUSR1, SIGUSR2, SIGALRM, SIGQUIT, SIGUSR1, SIGUSR2}},
+      {"a page fault among them", {SIGUSR1, SIGUSR1, SIGSEGV, SIGUSR1}},
+  };
+  for (const auto& c : cases) {
+    for (int round = 0; round < 20; ++round) {
+      const Outcome outcome = Run_Child([&] {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        Default_Actions({SIGQUIT, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM});
+        Register();
+        alarm(0);  // the patience of Register would be one more of them
+        Signal_Together(c.sent);
+      });
+      EXPECT_THAT(c.sent, testing::Contains(outcome.exit_code - 128)) << c.how << ": " << outcome.output;
+      ASSERT_EQ(news_.Pid(4), 0u) << c.how << ", round " << round;
+    }
+  }
+}
+
 // The output of brindel waits in its buffer until the exit, as that of both programs does.
 TEST_F(Registration, ASignalWhileTheProgramEndsEndsItOnce) {
   const std::string filler(0x10000, '.');  // as much as the pipe holds

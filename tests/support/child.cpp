@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <barrier>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -61,4 +63,18 @@ std::string In_Child(const std::function<void()>& body) {
   const Outcome outcome = Run_Child(body);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
   return outcome.output;
+}
+
+void Signal_Together(const std::vector<int>& signals) {
+  std::barrier start(signals.size());
+  for (const int signal : signals) {
+    std::thread([&start, signal] {
+      start.arrive_and_wait();
+      if (signal == SIGSEGV) {
+        *static_cast<volatile char*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) = 1;
+      }
+      for (;;) kill(getpid(), signal);
+    }).detach();
+  }
+  for (;;) pause();
 }

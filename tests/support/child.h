@@ -22,3 +22,7 @@ Outcome Run_Program(const std::vector<std::string>& command, const std::string& 
 
 // Fails the test, showing the child's output, unless the child exits with 0. Answers that output.
 std::string In_Child(const std::function<void()>& body);
+
+// In a child: one thread for each signal sends it to this process, all at the same moment, and again for as long as the
+// process lives. For SIGSEGV the thread touches a forbidden page instead.
+[[noreturn]] void Signal_Together(const std::vector<int>& signals);
