@@ -94,21 +94,22 @@ std::mutex keys_lock;  // one terminal at a time is set to raw mode
 std::atomic<int> raw_terminal = -1;
 termios usual_mode;
 
-void Restore_And_End(int signal) {
-  tcsetattr(raw_terminal, TCSANOW, &usual_mode);
-  raise(signal);  // SA_RESETHAND has given it its usual action back, which it takes as soon as this returns
+// In a signal's context too.
+void Restore_Terminal() {
+  if (const int fd = raw_terminal; fd >= 0) tcsetattr(fd, TCSANOW, &usual_mode);
 }
 
-// The terminal reads single keys, unechoed, for as long as this lives; a signal that ends the process meanwhile sets
-// it back first. Requires keys_lock.
+// The terminal reads single keys, unechoed, for as long as this lives; however the process ends meanwhile, it is set
+// back first. Requires keys_lock.
 class RawMode {
  public:
   RawMode(int fd, const termios& usual) {
     usual_mode = usual;
     raw_terminal = fd;
+    Undo_Before_End(Restore_Terminal);
+    // A signal at its usual action would end the process past every undo.
     struct sigaction guard = {};
-    guard.sa_handler = Restore_And_End;
-    guard.sa_flags = SA_RESETHAND;
+    guard.sa_handler = Undo_And_End;
     sigfillset(&guard.sa_mask);
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
       guarded_[i] = Has_Usual_Action(kEndingSignals[i]) && sigaction(kEndingSignals[i], &guard, nullptr) == 0;
@@ -119,11 +120,12 @@ class RawMode {
   }
   RawMode(const RawMode&) = delete;
   ~RawMode() {
-    tcsetattr(raw_terminal, TCSANOW, &usual_mode);
+    Restore_Terminal();
+    Undo_Before_End(nullptr);
+    raw_terminal = -1;
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
       struct sigaction present;
-      if (guarded_[i] && sigaction(kEndingSignals[i], nullptr, &present) == 0 &&
-          present.sa_handler == Restore_And_End) {
+      if (guarded_[i] && sigaction(kEndingSignals[i], nullptr, &present) == 0 && present.sa_handler == Undo_And_End) {
         std::signal(kEndingSignals[i], SIG_DFL);
       }
     }

@@ -18,7 +18,7 @@ struct Keystroke {
 };
 
 // Shows the prompt on the terminal and waits for one key. Without a terminal, or in the background, it fails at once
-// with kInvalidHandle. A signal that ends the process while it waits leaves the terminal as it was.
+// with kInvalidHandle. However the process ends while it waits, even by a signal, it leaves the terminal as it was.
 Status Read_Key(std::string_view prompt, Keystroke* key);
 
 // The next byte of standard input, or -1 at its end. It holds no stream's lock while it waits.

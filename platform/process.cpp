@@ -35,9 +35,10 @@ std::atomic<bool> ending;  // by the first of a normal exit and End_Process, whi
 int signal_pipe[2];
 std::atomic<void (*)(int)> signal_handlers[NSIG];
 std::atomic<void (*)()> last_words;
+std::atomic<void (*)()> undo_before_end;
 
 enum Progress { kNotBegun, kUnderWay, kDone };
-std::atomic<Progress> words_said;
+std::atomic<Progress> words_said, undone;
 
 // The first caller runs the routine that is set, if any; any other, on whatever thread and in a signal's context too,
 // returns only once it has run to its end. No signal interrupts it, since a handler that came to wait for it would wait
@@ -54,6 +55,8 @@ void Run_Once(std::atomic<Progress>& progress, const std::atomic<void (*)()>& ro
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+void Undo() { Run_Once(undone, undo_before_end); }
+
 void Run_Exit_Routines() {
   std::lock_guard lock(exit_lock);
   while (exit_routine_count > 0) exit_routines[--exit_routine_count](0);
@@ -65,6 +68,7 @@ void Run_Exit_Routines() {
 
 void At_Normal_Exit() {
   if (ending.exchange(true)) Wait_For_The_End();
+  Undo();
   Run_Exit_Routines();
 }
 
@@ -99,10 +103,7 @@ bool Start_Dispatcher() {
 
 void Say_Last_Words(int signal) {
   Run_Once(words_said, last_words);
-  struct sigaction usual = {};
-  usual.sa_handler = SIG_DFL;
-  sigaction(signal, &usual, nullptr);
-  raise(signal);  // held off by the handler's mask, and taken as soon as the handler returns
+  Undo_And_End(signal);
 }
 
 void Do_Nothing(int) {}
@@ -152,6 +153,7 @@ void End_Process(int code) {
     Wait_For_The_End();
   }
   exit_code = code;
+  Undo();
   Run_Exit_Routines();
   // A flush can block for ever: on a full pipe, or on a stream that another thread holds. And a reader that the same
   // Ctrl-C has ended must not turn our exit code into its signal.
@@ -197,6 +199,16 @@ void Before_Sudden_End(void (*words)()) {
   for (const int signal : kSuddenEnds) {
     if (Has_Usual_Action(signal)) sigaction(signal, &action, nullptr);
   }
+}
+
+void Undo_Before_End(void (*undo)()) { undo_before_end = undo; }
+
+void Undo_And_End(int signal) {
+  Undo();
+  struct sigaction usual = {};
+  usual.sa_handler = SIG_DFL;
+  sigaction(signal, &usual, nullptr);
+  raise(signal);  // held off by the handler's mask, and taken as soon as the handler returns
 }
 
 }  // namespace os

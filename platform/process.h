@@ -45,4 +45,13 @@ void Survive_Broken_Pipes();
 // process ignores or handles already are left so.
 void Before_Sudden_End(void (*last_words)());
 
+// `undo` puts back what must not outlive the process, such as a terminal's raw mode; nullptr takes it back. It runs
+// once, first, on every road of the end: a normal exit, End_Process, the signals of Before_Sudden_End and those given
+// to Undo_And_End. It may run in a signal's context, so it may only do what a signal handler may.
+void Undo_Before_End(void (*undo)());
+
+// A handler for a signal at its usual action, installed with every signal masked and without SA_RESETHAND: once the
+// undo has run, on this thread or another, the signal ends the process as it would have.
+void Undo_And_End(int signal);
+
 }  // namespace os

@@ -1,8 +1,13 @@
 #include "platform/console.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
+#include <vector>
 
 #include "tests/support/child.h"
 #include "tests/support/terminal.h"
@@ -49,6 +54,43 @@ TEST(Console, TheTerminalIsAskedAlsoWhenInputIsRedirected) {
   };
   const Outcome outcome = Run_Child(ask, "\xFF");
   EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+}
+
+TEST(Console, TheTerminalIsRestoredHoweverTheProcessEndsWhileAKeyIsAwaited) {
+  const struct {
+    const char* how;
+    std::vector<int> sent;  // together, as Signal_Together sends them; none: a normal exit
+  } cases[] = {
+      {"a normal exit", {}},
+      {"terminations together", {SIGTERM, SIGTERM, SIGTERM}},
+      {"different signals together", {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM}},
+  };
+  for (const auto& c : cases) {
+    for (int round = 0; round < (c.sent.empty() ? 1 : 20); ++round) {
+      const Terminal terminal;
+      const Outcome outcome = Run_Child([&] {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        for (const int signal : c.sent) std::signal(signal, SIG_DFL);
+        terminal.Attach();
+        std::thread([] {
+          os::Keystroke key;
+          os::Read_Key("Well? ", &key);
+          ADD_FAILURE() << "a key arrived";
+        }).detach();
+        while (terminal.Reads_Whole_Lines()) usleep(1000);
+        if (c.sent.empty()) return;
+        Signal_Together(c.sent);
+      });
+      if (c.sent.empty()) {
+        EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+      } else {
+        EXPECT_THAT(c.sent, testing::Contains(outcome.exit_code - 128)) << outcome.output;
+      }
+      EXPECT_EQ(terminal.Shown(), "Well? ");
+      ASSERT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes()) << c.how << ", round " << round;
+    }
+  }
 }
 
 TEST(Console, ABackgroundProcessIsRefusedAndNotStopped) {

@@ -22,6 +22,7 @@
 #include "services/log.h"
 #include "services/segments.h"
 #include "services/semaphores.h"
+#include "services/system_info.h"
 #include "tests/support/child.h"
 #include "tests/support/news_system.h"
 #include "tests/support/scratch.h"
@@ -407,6 +408,48 @@ TEST_F(Registration, ASignalWhileThePopUpWaitsLeavesTheTerminalAsItWas) {
     EXPECT_EQ(terminal.Shown(), "This Program is Running in another Session\r\nHIT Any Key ");
     EXPECT_TRUE(terminal.Reads_Whole_Lines());
     EXPECT_EQ(news_.Pid(4), uint32_t(getpid()));
+  }
+}
+
+TEST_F(Registration, ASignalWhileARegisteredProcessAwaitsAKeyLeavesTheTerminalAsItWas) {
+  const struct {
+    const char* how;
+    void (*wait)();
+    const char* shown;
+  } waits[] = {
+      {"pop-up", [] { Popup_Running_Elsewhere(4); }, "This Program is Running in another Session\r\nHIT Any Key "},
+      {"Get_Key",
+       [] {
+         KEYINFO key;
+         Get_Key(&key, 0);
+       },
+       ""},
+  };
+  const std::pair<int, int> endings[] = {
+      {SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 0}, {SIGQUIT, 128 + SIGQUIT}, {SIGUSR1, 128 + SIGUSR1}};
+  for (const auto& w : waits) {
+    for (const auto& [signal, exit_code] : endings) {
+      SCOPED_TRACE(std::string(w.how) + ", signal " + std::to_string(signal));
+      const Terminal terminal;
+      const Outcome outcome = Run_Child([&] {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        Default_Actions({SIGHUP, SIGQUIT, SIGUSR1});
+        terminal.Attach();
+        Register();
+        std::thread([&] {
+          while (terminal.Reads_Whole_Lines()) usleep(1000);
+          kill(getpid(), signal);
+        }).detach();
+        w.wait();
+        ADD_FAILURE() << "a key arrived";
+      });
+      EXPECT_EQ(outcome.exit_code, exit_code) << outcome.output;
+      EXPECT_EQ(terminal.Shown(), w.shown);
+      EXPECT_TRUE(terminal.Reads_Whole_Lines());
+      EXPECT_TRUE(terminal.Echoes());
+      EXPECT_EQ(news_.Pid(4), 0u);
+    }
   }
 }
 

@@ -9,6 +9,16 @@
 #include <cstdlib>
 #include <thread>
 
+namespace {
+
+tcflag_t Local_Modes(int fd) {
+  termios mode{};
+  tcgetattr(fd, &mode);
+  return mode.c_lflag;
+}
+
+}  // namespace
+
 Terminal::Terminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
   EXPECT_EQ(unlockpt(master_), 0);
   slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -39,8 +49,6 @@ std::string Terminal::Shown() const {
   return shown;
 }
 
-bool Terminal::Reads_Whole_Lines() const {
-  termios mode{};
-  tcgetattr(slave_, &mode);
-  return mode.c_lflag & ICANON;
-}
+bool Terminal::Reads_Whole_Lines() const { return Local_Modes(slave_) & ICANON; }
+
+bool Terminal::Echoes() const { return Local_Modes(slave_) & ECHO; }

@@ -19,6 +19,7 @@ class Terminal {
   std::string Shown() const;
 
   bool Reads_Whole_Lines() const;
+  bool Echoes() const;
 
  private:
   int master_, slave_;
