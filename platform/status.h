@@ -15,6 +15,7 @@ constexpr Status kInvalidHandle = 6;
 constexpr Status kNoMemory = 8;
 constexpr Status kInvalidData = 13;
 constexpr Status kDeviceFault = 31;
+constexpr Status kInUse = 32;  // another holder has it
 constexpr Status kEndOfFile = 38;
 constexpr Status kInvalidParameter = 87;
 constexpr Status kBrokenPipe = 109;

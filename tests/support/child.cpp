@@ -1,5 +1,6 @@
 #include "tests/support/child.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <barrier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +26,7 @@ int Failures_So_Far() { return testing::UnitTest::GetInstance()->current_test_in
 
 }  // namespace
 
-Outcome Run_Child(const std::function<void()>& body, const std::string& input) {
+Child Start_Child(const std::function<void()>& body, const std::string& input) {
   const int in = Memory_File(input), out = Memory_File("");
   std::fflush(nullptr);
   const pid_t child = fork();
@@ -38,14 +40,54 @@ Outcome Run_Child(const std::function<void()>& body, const std::string& input) {
     body();
     std::exit(Failures_So_Far() > inherited ? kExitExpectationFailed : 0);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                  std::string(lseek(out, 0, SEEK_END), '\0')};
-  EXPECT_EQ(pread(out, outcome.output.data(), outcome.output.size(), 0), ssize_t(outcome.output.size()));
   close(in);
-  close(out);
+  return {child, out};
+}
+
+Outcome Finish(const Child& child) {
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                  std::string(lseek(child.out, 0, SEEK_END), '\0')};
+  EXPECT_EQ(pread(child.out, outcome.output.data(), outcome.output.size(), 0), ssize_t(outcome.output.size()));
+  close(child.out);
   return outcome;
+}
+
+Outcome Kill(const Child& child) {
+  kill(child.pid, SIGKILL);
+  return Finish(child);
+}
+
+Outcome Run_Child(const std::function<void()>& body, const std::string& input) {
+  return Finish(Start_Child(body, input));
+}
+
+std::vector<Outcome> Run_Together(const std::vector<std::function<void()>>& bodies) {
+  // A child waits on each pipe for the end that the test holds to close: to begin, and to end.
+  int begin[2], done[2], end[2];
+  EXPECT_EQ(pipe2(begin, O_CLOEXEC) | pipe2(done, O_CLOEXEC) | pipe2(end, O_CLOEXEC), 0);
+  std::vector<Child> children;
+  for (const auto& body : bodies) {
+    children.push_back(Start_Child([&] {
+      for (const int test_end : {begin[1], done[0], end[1]}) close(test_end);
+      char byte;
+      EXPECT_EQ(read(begin[0], &byte, 1), 0);
+      body();
+      close(done[1]);
+      EXPECT_EQ(read(end[0], &byte, 1), 0);
+    }));
+  }
+  for (const int child_end : {begin[0], done[1], end[0]}) close(child_end);
+  close(begin[1]);
+  // The end of the file, once every child has closed its end of the pipe, or died.
+  for (char byte; read(done[0], &byte, 1) != 0 && errno == EINTR;) {
+  }
+  close(done[0]);
+  close(end[1]);
+  std::vector<Outcome> outcomes;
+  for (const Child& child : children) outcomes.push_back(Finish(child));
+  return outcomes;
 }
 
 Outcome Run_Program(const std::vector<std::string>& command, const std::string& input) {

@@ -18,6 +18,18 @@ constexpr int kExitExpectationFailed = 99;
 
 // The child has no terminal, reads `input` on standard input, and exits with 0 when the body returns.
 Outcome Run_Child(const std::function<void()>& body, const std::string& input = "");
+
+// A child that runs beside the test, as Run_Child's does, until Finish waits for its end.
+struct Child {
+  int pid, out;
+};
+Child Start_Child(const std::function<void()>& body, const std::string& input = "");
+Outcome Finish(const Child& child);
+Outcome Kill(const Child& child);  // with SIGKILL
+
+// Starts a child for each body and lets them all begin at once. Each stays alive until every body has returned, so that
+// what one holds, the others meet. The outcomes are in the order of the bodies.
+std::vector<Outcome> Run_Together(const std::vector<std::function<void()>>& bodies);
 Outcome Run_Program(const std::vector<std::string>& command, const std::string& input = "");
 
 // Fails the test, showing the child's output, unless the child exits with 0. Answers that output.

@@ -1,0 +1,25 @@
+// Holding a directory for one process, as an embedded store holds its database.
+//
+// A hold is an advisory lock on the directory itself, on a descriptor that stays open until it is let go. So every name
+// that leads to the directory (relative or absolute, through symbolic links) meets the same hold, and emptying or
+// refilling the directory does not lose it. It lasts at most as long as its process, however that ends: the system lets
+// go of the holds of a process that is killed. It is not passed on: neither a program that the process starts nor a
+// child that it forks has it. It keeps out only those who ask for a hold as well, and guards no file against reads or
+// writes. Take and let go of holds on one thread.
+#pragma once
+
+#include <string>
+
+#include "platform/status.h"
+
+namespace os {
+
+using HoldId = int;
+
+// kOk, with the hold in *held. kInUse when the directory is held already, in this process or another: nothing waits.
+// Otherwise why the directory cannot be opened, kFileNotFound for one that does not exist.
+Status Hold_Directory(const std::string& path, HoldId* held);
+
+void Let_Go(HoldId held);
+
+}  // namespace os
