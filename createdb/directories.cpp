@@ -8,6 +8,8 @@
 #include "platform/directory.h"
 #include "services/text.h"
 #include "store/config.h"
+#include "store/db_hold.h"
+#include "store/errors.h"
 #include "store/file_set.h"
 
 namespace {
@@ -69,6 +71,14 @@ int Get_DataDir(int argc, char** argv) {
   }
   if (Names_A_Directory_Twice()) Abort_Creation("Invalid Data.dir in Data Directory");
   return 0;
+}
+
+void Hold_Data_Dirs() {
+  DirRef refused;
+  const os::Status status = Hold_Db_Dirs(false, &refused);
+  if (status == os::kOk) return;
+  db_errno = kErrOpen;
+  Abort_Creation(status == os::kInUse ? "Data Directory in use by another process" : "Cannot lock Data Directory");
 }
 
 int Check_Existing_DB() {

@@ -6,6 +6,8 @@
 #include "lifecycle/loading.h"
 #include "lifecycle/new_pack.h"
 #include "store/config.h"
+#include "store/db_hold.h"
+#include "store/errors.h"
 #include "store/file_io.h"
 #include "store/file_set.h"
 #include "store/link_table.h"
@@ -18,9 +20,32 @@
 
 namespace {
 
+// Set once the process holds the directories of a database. Its tables and threads are made for that one alone.
+bool holds_database;
+
+// Before anything is changed or allocated, so that a refused open leaves the database, and the process, as they were.
+int Hold_Database() {
+  DirRef refused;
+  const os::Status status = Hold_Db_Dirs(backup_db, &refused);
+  if (status == os::kOk) {
+    holds_database = true;
+    return 0;
+  }
+  std::printf(status == os::kInUse ? "-- ERROR -- %s Database in %s is in use by another process!\n"
+                                   : "-- ERROR -- Cannot lock %s Database in %s!\n",
+              kSetNames[refused.set], DataDir[refused.set][refused.directory]);
+  return Fail_With(kErrOpen);
+}
+
 int Find_Database() {
+  if (holds_database) {
+    std::printf("-- ERROR -- Database already opened by this process!\n");
+    return Fail_With(kErrOpen);
+  }
   Clear_Config();
-  if (Get_Db_Dirs() || Check_Db_Files(kMainSet) || (backup_db && Check_Db_Files(kBackupSet))) return kErrFailure;
+  if (Get_Db_Dirs() || Hold_Database() || Check_Db_Files(kMainSet) || (backup_db && Check_Db_Files(kBackupSet))) {
+    return kErrFailure;
+  }
   std::printf("Loading Config!\n");
   return Read_Config() || dbINitVar() ? kErrFailure : 0;
 }

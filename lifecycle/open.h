@@ -4,7 +4,9 @@
 #include <cstdint>
 
 // Set db_mode and the other switches first. With `no_server` the server files stay closed and nothing is mirrored or
-// synchronised. 0, or kErrFailure with db_errno; nothing is undone then, and the process should end.
+// synchronised. 0, or kErrFailure with db_errno; nothing is undone then, and the process should end. The process holds
+// the database's directories until it ends: an open of the same database in another process, or any further open in
+// this one, is refused with kErrOpen before it changes anything.
 int Load_All_Db_Mem(int16_t no_server);
 
 // Its loading phase, once the tables are allocated.

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kSetNames[] = {"Main", "Backup"};
-
 void Store_Dir(uint16_t set, unsigned index, std::string_view directory) {
   DataDirLen[set][index] =
       Fill_Field(DataDir[set][index], sizeof DataDir[set][index], std::string(directory) + os::kPathSeparator);

@@ -9,6 +9,7 @@
 #include "store/layout.h"
 
 enum DirectorySet : uint16_t { kMainSet = 0, kBackupSet = 1 };
+inline constexpr const char* kSetNames[] = {"Main", "Backup"};  // as messages name them
 
 constexpr char kDataDirName[] = "data.dir";
 constexpr unsigned kMaxDataDirs = 8;

@@ -8,8 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tests/support/child.h"
-#include "tests/support/scratch.h"
+#include "tests/support/database.h"
 
 namespace {
 
@@ -61,16 +60,7 @@ void Expect_File(const std::string& path, uint32_t size, std::string start = "")
 
 size_t Entries_In(const std::string& directory) { return std::distance(fs::directory_iterator(directory), {}); }
 
-// Every file below the current directory, with its length and the time of its last change.
-std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> Inventory() {
-  decltype(Inventory()) files;
-  for (const auto& entry : fs::recursive_directory_iterator(".")) {
-    if (entry.is_regular_file()) files[entry.path()] = {entry.file_size(), entry.last_write_time()};
-  }
-  return files;
-}
-
-class Brindel : public ScratchTest {
+class Brindel : public DatabaseTest {
  protected:
   Brindel() { fs::create_directory(data_); }
 
@@ -83,12 +73,9 @@ class Brindel : public ScratchTest {
 
   // The run fails and changes no file.
   std::string Refusal(const std::vector<std::string>& arguments, const std::string& input) {
-    for (const auto& file : Inventory()) {
-      fs::last_write_time(file.first, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    }
-    const auto before = Inventory();
+    const Inventory before = Take_Inventory(true);
     const std::string output = Create(arguments, input, kFailed);
-    EXPECT_TRUE(Inventory() == before) << output;
+    EXPECT_TRUE(Take_Inventory() == before) << output;
     return output;
   }
 
@@ -252,6 +239,17 @@ TEST_F(Brindel, KeepsTheListInTheCurrentDirectoryUnlessItNamesNothing) {
   Write_File("data/data.dir", "\r\n");
   Create({"4", data_}, "Y\n");
   EXPECT_FALSE(fs::exists("data/data.dir"));
+}
+
+TEST_F(Brindel, LeavesADatabaseThatAnotherProcessHoldsAsItIs) {
+  Create_Database();
+  const Child holder = Start_Holder();
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"4", data_}, {"4", "D"}}) {
+    EXPECT_THAT(Refusal(arguments, "Y\nY\n"),
+                EndsWith("Getting NPDIR\n  ERROR(-8): Data Directory in use by another process!\n"));
+  }
+  Kill(holder);
+  Create({"4", "D"}, "Y\nY\n");
 }
 
 TEST_F(Brindel, StopsAtTheFirstFileThatDoesNotFit) {

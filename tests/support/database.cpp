@@ -1,5 +1,8 @@
 #include "tests/support/database.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -42,6 +45,22 @@ void DatabaseTest::Create_Database(uint16_t packs) {
 void Open_Database() {
   const int rc = Load_All_Db_Mem(0);
   Require(rc == 0, "Load_All_Db_Mem", db_errno);
+}
+
+Child Start_Holder() {
+  int ready[2];
+  EXPECT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  const Child holder = Start_Child([&] {
+    close(ready[0]);
+    Open_Database();
+    close(ready[1]);
+    pause();
+  });
+  close(ready[1]);
+  char byte;
+  EXPECT_EQ(read(ready[0], &byte, 1), 0);
+  close(ready[0]);
+  return holder;
 }
 
 int Offer_Story(const sample::Story& story, STORYADDR* at, STORYADDR older) {

@@ -23,6 +23,9 @@ class DatabaseTest : public ScratchTest {
 // As a server does, with the switches as they stand. A failure ends the process.
 void Open_Database();
 
+// A child that opens the database so and keeps it until it is killed. It has opened it, or failed to, on return.
+Child Start_Holder();
+
 // Offers the story once, and answers as Process_Story.
 int Offer_Story(const sample::Story& story, STORYADDR* at = nullptr, STORYADDR older = kNoStory);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,4 +64,23 @@ void Write_File(const std::string& path, std::string_view bytes) {
 void Patch_File(const std::string& path, uint64_t offset, std::string_view bytes) {
   std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
   ASSERT_TRUE(file.seekp(offset).write(bytes.data(), bytes.size()).flush()) << path;
+}
+
+Inventory Take_Inventory(bool aging) {
+  const auto each_file = [](const auto& visit) {
+    for (const auto& entry : fs::recursive_directory_iterator(".")) {
+      if (entry.is_regular_file()) visit(entry);
+    }
+  };
+  // All of them first, since a link and its target are one file.
+  if (aging) {
+    each_file([](const fs::directory_entry& entry) {
+      fs::last_write_time(entry, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    });
+  }
+  Inventory files;
+  each_file([&](const fs::directory_entry& entry) {
+    files[entry.path()] = {entry.file_size(), entry.last_write_time()};
+  });
+  return files;
 }

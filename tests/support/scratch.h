@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,11 @@ class ScratchTest : public testing::Test {
 std::string Read_File(const std::string& path, uint64_t offset = 0, size_t size = std::string::npos);
 void Write_File(const std::string& path, std::string_view bytes);
 void Patch_File(const std::string& path, uint64_t offset, std::string_view bytes);
+
+// Every file below the current directory, with its length and the time of its last change. Aging puts those times an
+// hour back first, so that a change shows however soon it comes.
+using Inventory = std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>;
+Inventory Take_Inventory(bool aging = false);
 
 template <typename T>
 std::string Bytes_Of(const T& record) {

@@ -1,0 +1,54 @@
+#include "store/db_hold.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/directory.h"
+#include "platform/hold.h"
+#include "store/file_set.h"
+
+namespace {
+
+struct Held {
+  std::string directory;
+  os::HoldId hold;
+};
+
+// Never destroyed: the holds last as long as the process.
+std::vector<Held>& Holds() {
+  static auto* holds = new std::vector<Held>;
+  return *holds;
+}
+
+bool Is_Held(const std::string& directory) {
+  return std::ranges::any_of(Holds(), [&](const Held& held) { return os::Is_Same_File(held.directory, directory); });
+}
+
+void Let_Go_From(size_t first) {
+  for (size_t i = first; i < Holds().size(); ++i) os::Let_Go(Holds()[i].hold);
+  Holds().resize(first);
+}
+
+}  // namespace
+
+os::Status Hold_Db_Dirs(bool with_backup, DirRef* refused) {
+  const size_t before = Holds().size();
+  for (const uint16_t set : {kMainSet, kBackupSet}) {
+    if (set == kBackupSet && !with_backup) break;
+    for (unsigned directory = 0; directory < NumDataDir[set]; ++directory) {
+      const std::string name = DataDir[set][directory];
+      if (Is_Held(name)) continue;
+      os::HoldId hold;
+      const os::Status status = os::Hold_Directory(name, &hold);
+      if (status == os::kOk) {
+        Holds().push_back({name, hold});
+      } else if (status != os::kFileNotFound && status != os::kPathNotFound) {
+        Let_Go_From(before);
+        *refused = {set, directory};
+        return status;
+      }
+    }
+  }
+  return os::kOk;
+}
