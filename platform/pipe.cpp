@@ -1,12 +1,12 @@
-// A pipe is a local socket. Each instance of a named one lies in the shared directory, beside a file that holds what
-// its clients have to know.
+// A pipe is a local socket. Each instance of a named one lies in the shared directory, beside the name's file. An
+// instance is free while its socket listens with an empty queue: the queue holds one client, and it is shut while
+// that client is served, so that no other can wait behind it.
 #include "platform/pipe.h"
 
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/epoll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/pipe_names.h"
 #include "platform/shared_names.h"
 #include "platform/thread.h"
 
@@ -30,9 +32,10 @@ struct Pipe {
 
   // A server's end only.
   int listener = -1;
-  int terms_fd = -1;  // locked while the server lives, so that a dead server's name can be used again
-  std::string path = {};
-  bool keeps_terms = false;  // the first instance of a name that may have more: clients learn there how many
+  bool listening = false;  // the listener may take a client: it is not shut
+  HeldInstance held = {};
+  std::string path = {};  // of the socket
+  int socket_type = SOCK_STREAM;
   uint32_t direction = kDuplex;
   uint32_t out_size = 0, in_size = 0;
   bool waits = true;
@@ -43,13 +46,6 @@ namespace {
 constexpr uint32_t kDefaultTimeoutMs = 50;
 constexpr uint32_t kDirection = 0x0003;
 constexpr uint32_t kOpenModeBits = kDirection | kNoInheritPipe | kNoWriteBehindPipe;
-
-// What a client has to know before it connects.
-struct Terms {
-  int socket_type;
-  uint32_t timeout_ms;
-  uint32_t instances;  // how many the name may have
-};
 
 struct Watcher {
   std::mutex lock;  // guards `pipes`, and the fd, event and key of each
@@ -105,7 +101,8 @@ uint32_t Instances(uint32_t pipe_mode) {
   return count == kUnlimitedInstances ? kMostInstances : std::max(count, 1u);
 }
 
-std::string Terms_Path(const std::string& socket_path) { return socket_path + ".terms"; }
+// The name's file, beside its first socket.
+std::string Terms_Path(const std::string& first) { return first + ".terms"; }
 
 // `call` is bind or connect.
 int With_Address(int (*call)(int, const sockaddr*, socklen_t), int fd, const std::string& path) {
@@ -114,45 +111,66 @@ int With_Address(int (*call)(int, const sockaddr*, socklen_t), int fd, const std
   return call(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
-// kAlreadyExists, with nothing changed, while another server has the instance.
-Status Listen(Pipe* pipe, const std::string& path, Terms terms) {
-  const int terms_fd = open(Terms_Path(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (terms_fd < 0) return kAccessDenied;
-  if (flock(terms_fd, LOCK_EX | LOCK_NB) != 0) {
-    close(terms_fd);
-    return kAlreadyExists;
+// A new socket in the instance's place, which listens for one client. Only the server that holds the instance touches
+// its path. Requires that the server has no client.
+Status Listen(Pipe* pipe) {
+  const int listener = socket(AF_UNIX, pipe->socket_type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listener < 0) return Last_Failure();
+  unlink(pipe->path.c_str());
+  // A backlog of 0 still queues one.
+  if (With_Address(bind, listener, pipe->path) != 0 || listen(listener, 0) != 0) {
+    const Status status = Last_Failure();
+    close(listener);
+    return status;
   }
-  pipe->terms_fd = terms_fd;
-  pipe->path = path;
-  unlink(path.c_str());
-  pipe->listener = socket(AF_UNIX, terms.socket_type | SOCK_CLOEXEC | (pipe->waits ? 0 : SOCK_NONBLOCK), 0);
-  const bool listening = write(pipe->terms_fd, &terms, sizeof terms) == sizeof terms &&
-                         With_Address(bind, pipe->listener, path) == 0 && listen(pipe->listener, 0) == 0;
-  return listening ? kOk : Last_Failure();
+  if (pipe->listener >= 0) close(pipe->listener);
+  pipe->listener = listener;
+  pipe->listening = true;
+  return kOk;
 }
 
-bool Read_Terms(const std::string& socket_path, Terms* terms) {
-  const int fd = open(Terms_Path(socket_path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool read_all = read(fd, terms, sizeof *terms) == sizeof *terms;
-  close(fd);
-  return read_all;
+// A client's socket connected to a free instance, or -1 with errno saying why not.
+int Connect_Client(const std::string& path, int socket_type) {
+  const int fd = socket(AF_UNIX, socket_type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd >= 0 && TEMP_FAILURE_RETRY(With_Address(connect, fd, path)) == 0) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  const int why = errno;
+  if (fd >= 0) close(fd);
+  errno = why;
+  return -1;
 }
 
-// A client's socket connected to the instance, or -1 with the reason. While the instance is busy the connect waits as
-// long as a send may: `patience_ms`, or not at all for 0.
-int Connect_Client(const std::string& path, const Terms& terms, uint32_t patience_ms, Status* why) {
-  const int fd = socket(AF_UNIX, terms.socket_type | SOCK_CLOEXEC | (patience_ms ? 0 : SOCK_NONBLOCK), 0);
-  const timeval patience{patience_ms / 1000, patience_ms % 1000 * 1000}, unbounded{};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-  if (TEMP_FAILURE_RETRY(With_Address(connect, fd, path)) != 0) {
-    *why = errno == EAGAIN ? kTimeout : kFileNotFound;
-    close(fd);
-    return -1;
+// kPipeBusy while its server holds the instance but cannot take this client: it serves another, another waits in its
+// queue, or its socket is not yet in place.
+Status Try_Instance(int names, const std::string& path, uint32_t instance, int* fd) {
+  PipeTerms terms;
+  if (Read_Instance_Terms(names, instance, &terms)) {
+    *fd = Connect_Client(path, terms.socket_type);
+    if (*fd >= 0) return kOk;
+    if (errno == EAGAIN) return kPipeBusy;
   }
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &unbounded, sizeof unbounded);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return Is_Held(names, instance) ? kPipeBusy : kFileNotFound;
+}
+
+// One look at every instance of the name that `first` is the first socket of; the name's time-out goes to `timeout_ms`.
+Status Reach_Instance(const std::string& first, uint32_t* timeout_ms, int* fd) {
+  const int names = open(Terms_Path(first).c_str(), O_RDONLY | O_CLOEXEC);
+  PipeTerms terms;
+  Status status = kFileNotFound;
+  if (names >= 0 && Read_Name_Terms(names, &terms)) {
+    *timeout_ms = terms.timeout_ms;
+    for (uint32_t instance = 0, instances = std::min(terms.instances, kMostInstances);
+         status != kOk && instance < instances; ++instance) {
+      const std::string path = Instance_Path(first, instance);
+      if (path.empty()) break;
+      const Status reached = Try_Instance(names, path, instance, fd);
+      if (reached != kFileNotFound) status = reached;
+    }
+  }
+  if (names >= 0) close(names);
+  return status;
 }
 
 void Append_States(const Pipe& pipe, std::vector<PipeState>* states) {
@@ -187,17 +205,19 @@ Status Create_Named_Pipe(const char* name, uint32_t open_mode, uint32_t pipe_mod
                          uint32_t timeout_ms, Pipe** out) {
   const uint32_t direction = open_mode & kDirection;
   if (open_mode & ~kOpenModeBits || direction > kDuplex) return kInvalidParameter;
-  Pipe* pipe =
-      new Pipe{.direction = direction, .out_size = out_size, .in_size = in_size, .waits = !(pipe_mode & kNoWaitPipe)};
-  const Terms terms{pipe_mode & kMessagePipe ? SOCK_SEQPACKET : SOCK_STREAM,
-                    timeout_ms ? timeout_ms : kDefaultTimeoutMs, Instances(pipe_mode)};
+  const PipeTerms terms{pipe_mode & kMessagePipe ? SOCK_SEQPACKET : SOCK_STREAM,
+                        timeout_ms ? timeout_ms : kDefaultTimeoutMs, Instances(pipe_mode)};
+  Pipe* pipe = new Pipe{.socket_type = terms.socket_type,
+                        .direction = direction,
+                        .out_size = out_size,
+                        .in_size = in_size,
+                        .waits = !(pipe_mode & kNoWaitPipe)};
   const std::string first = Socket_Path(name, true);
-  Status status = kAlreadyExists;
-  for (uint32_t instance = 0; status == kAlreadyExists && instance < terms.instances; ++instance) {
-    const std::string path = Instance_Path(first, instance);
-    status = path.empty() ? kPathNotFound : Listen(pipe, path, terms);
+  Status status = first.empty() ? kPathNotFound : Take_Instance(Terms_Path(first), terms, &pipe->held);
+  if (status == kOk) {
+    pipe->path = Instance_Path(first, pipe->held.instance);
+    status = pipe->path.empty() ? kPathNotFound : Listen(pipe);
   }
-  pipe->keeps_terms = pipe->path == first && terms.instances > 1;
   if (status != kOk) {
     Close_Pipe(pipe);
     return status;
@@ -209,8 +229,15 @@ Status Create_Named_Pipe(const char* name, uint32_t open_mode, uint32_t pipe_mod
 Status Connect_Pipe(Pipe* pipe) {
   if (!pipe || pipe->listener < 0) return kInvalidHandle;
   if (pipe->fd >= 0) return kOk;
+  if (const Status status = pipe->listening ? kOk : Listen(pipe); status != kOk) return status;
+  pollfd queued{pipe->listener, POLLIN, 0};
+  const int ready = TEMP_FAILURE_RETRY(poll(&queued, 1, pipe->waits ? -1 : 0));
+  if (ready <= 0) return ready == 0 ? kPipeNotConnected : Last_Failure();
+  // Shut before the accept: once this client leaves the queue, another could enter it and wait for a busy server.
+  shutdown(pipe->listener, SHUT_RD);
+  pipe->listening = false;
   const int fd = TEMP_FAILURE_RETRY(accept4(pipe->listener, nullptr, nullptr, SOCK_CLOEXEC));
-  if (fd < 0) return errno == EAGAIN ? kPipeNotConnected : Last_Failure();
+  if (fd < 0) return Last_Failure();
   Widen_Buffer(fd, SO_SNDBUF, pipe->out_size);
   Widen_Buffer(fd, SO_RCVBUF, pipe->in_size);
   if (pipe->direction != kDuplex) shutdown(fd, pipe->direction == kInbound ? SHUT_WR : SHUT_RD);
@@ -225,30 +252,20 @@ Status Disconnect_Pipe(Pipe* pipe) {
   if (pipe->fd < 0) return kPipeNotConnected;
   close(pipe->fd);
   pipe->fd = -1;
-  return kOk;
+  return Listen(pipe);
 }
 
 Status Open_Named_Pipe(const char* name, Pipe** out) {
   const std::string first = Socket_Path(name, false);
-  Terms terms, busy_terms{};
-  if (first.empty() || !Read_Terms(first, &terms)) return kFileNotFound;
-  Status status = kFileNotFound;
+  if (first.empty()) return kFileNotFound;
   int fd = -1;
-  std::string busy_path;
-  for (uint32_t instance = 0, instances = std::min(terms.instances, kMostInstances); fd < 0 && instance < instances;
-       ++instance) {
-    const std::string path = Instance_Path(first, instance);
-    if (path.empty()) break;
-    if (instance > 0 && !Read_Terms(path, &terms)) continue;
-    fd = Connect_Client(path, terms, 0, &status);
-    if (fd < 0 && status == kTimeout && busy_path.empty()) {
-      busy_path = path;
-      busy_terms = terms;
-    }
+  uint32_t timeout_ms = 0;
+  Status status;
+  for (const uint32_t start = Ms_Count();
+       (status = Reach_Instance(first, &timeout_ms, &fd)) == kPipeBusy && Ms_Count() - start < timeout_ms;) {
+    Sleep_Ms(1);
   }
-  if (fd < 0 && busy_path.empty()) return kFileNotFound;
-  if (fd < 0) fd = Connect_Client(busy_path, busy_terms, busy_terms.timeout_ms, &status);
-  if (fd < 0) return status;
+  if (status != kOk) return status;
   *out = new Pipe{.fd = fd};
   return kOk;
 }
@@ -281,13 +298,12 @@ Status Close_Pipe(Pipe* pipe) {
   if (!pipe) return kInvalidHandle;
   std::lock_guard lock(The_Watcher().lock);
   std::erase(The_Watcher().pipes, pipe);
-  if (!pipe->path.empty()) {
-    unlink(pipe->path.c_str());
-    if (!pipe->keeps_terms) unlink(Terms_Path(pipe->path).c_str());
-  }
-  for (const int fd : {pipe->fd, pipe->listener, pipe->terms_fd}) {
+  // The socket goes before the instance is given back, after which another server may put its own in that place.
+  if (!pipe->path.empty()) unlink(pipe->path.c_str());
+  for (const int fd : {pipe->fd, pipe->listener}) {
     if (fd >= 0) close(fd);
   }
+  Give_Back(&pipe->held);
   delete pipe;
   return kOk;
 }

@@ -32,17 +32,21 @@ constexpr uint32_t kMostInstances = 255;
 // Buffer sizes are minimums.
 Status Create_Anonymous_Pipe(Pipe** read_end, Pipe** write_end, uint32_t buffer_size);
 
-// One more instance of the name, which serves a client of its own; kAlreadyExists when the name has as many as
-// `pipe_mode` allows. Clients look for as many as the first instance's pipe mode allows, so every instance of a name
-// has the same count. `timeout_ms` bounds how long a client's open waits while every instance is busy; 0 is 50 ms.
+// One more instance of the name, which serves a client of its own and is free for one at once; kAlreadyExists when
+// the name has as many as `pipe_mode` allows. The first instance gives the name its count and its `timeout_ms`, how
+// long a client's open waits while every instance is busy (0 is 50 ms); they hold until the name's last instance is
+// closed, which leaves nothing of the name. Clients look for no more instances than the name's count, so a
+// `pipe_mode` that allows more is refused with kInvalidParameter.
 Status Create_Named_Pipe(const char* name, uint32_t open_mode, uint32_t pipe_mode, uint32_t out_size, uint32_t in_size,
                          uint32_t timeout_ms, Pipe** out);
 
-// The server's side: wait for the next client, and drop it.
+// The server's side: wait for the next client, and drop it, which frees the instance for the next. In between no
+// other client reaches the instance.
 Status Connect_Pipe(Pipe* pipe);
 Status Disconnect_Pipe(Pipe* pipe);
 
-// The client's side: the first instance that is free, or else waits for the first that is busy.
+// The client's side: the first instance that is free. While every instance is busy it tries again until the name's
+// time-out has passed, and then answers kPipeBusy. kFileNotFound when the name has no instance.
 Status Open_Named_Pipe(const char* name, Pipe** out);
 
 // Delivers what has arrived, up to `size`; 0 bytes once the other end has closed. Of a longer message the rest

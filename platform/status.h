@@ -24,6 +24,7 @@ constexpr Status kBufferTooSmall = 111;
 constexpr Status kDiskFull = 112;
 constexpr Status kAlreadyExists = 183;
 constexpr Status kNoSuchVariable = 203;
+constexpr Status kPipeBusy = 231;
 constexpr Status kPipeNotConnected = 233;
 constexpr Status kNotOwner = 288;
 constexpr Status kAlreadyPosted = 299;

@@ -147,7 +147,7 @@ TEST_F(Pipes, ANameHasAsManyInstancesAsItsPipeModeCounts) {
       EXPECT_EQ(Send(pipes.clients.back(), std::to_string(i)), os::kOk);
     }
     os::Pipe* one_too_many;
-    EXPECT_EQ(os::Open_Named_Pipe(kName, &one_too_many), os::kTimeout);
+    EXPECT_EQ(os::Open_Named_Pipe(kName, &one_too_many), os::kPipeBusy);
     for (size_t i = 0; i < row.instances; ++i) {
       ASSERT_EQ(os::Connect_Pipe(pipes.servers[i]), os::kOk);
       EXPECT_EQ(Receive(pipes.servers[i]), std::to_string(i));
@@ -187,7 +187,7 @@ TEST_F(Pipes, AClientOfABusyPipeTimesOut) {
   Serve(os::kDuplex, 0);
   ASSERT_EQ(os::Open_Named_Pipe(kName, &client_), os::kOk);
   os::Pipe* second;
-  EXPECT_EQ(os::Open_Named_Pipe(kName, &second), os::kTimeout);
+  EXPECT_EQ(os::Open_Named_Pipe(kName, &second), os::kPipeBusy);
 }
 
 TEST_F(Pipes, AMessagePipeThatDoesNotWaitDeliversOneWriteAtATime) {

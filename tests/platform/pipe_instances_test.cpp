@@ -1,0 +1,312 @@
+// Many processes serving and opening one pipe name at once: which instance a client reaches, how many servers hold
+// one, and what the name leaves behind.
+#include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/pipe.h"
+#include "platform/thread.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using testing::Contains;
+using testing::IsEmpty;
+
+constexpr char kName[] = "\\PIPE\\Many";
+
+// Far beyond what a loaded machine needs; a process that waits for an answer that never comes is killed then.
+constexpr unsigned kBoundSeconds = 10;
+
+// Shared by every process of a test.
+struct Tally {
+  std::atomic<int> made, held, most_held;
+
+  void Take() {
+    const int now = ++held;
+    for (int most = most_held; now > most && !most_held.compare_exchange_weak(most, now);) {
+    }
+  }
+};
+
+Tally* Shared_Tally() {
+  void* memory = mmap(nullptr, sizeof(Tally), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : new (memory) Tally{};
+}
+
+bool Await(const std::atomic<int>& count, int value) {
+  for (const uint32_t start = os::Ms_Count(); count < value; os::Sleep_Ms(1)) {
+    if (os::Ms_Count() - start > kBoundSeconds * 1000) return false;
+  }
+  return true;
+}
+
+int Failures() { return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+// Processes that run at the same time, each bounded in time.
+class Processes {
+ public:
+  ~Processes() { Wait(); }
+
+  pid_t Start(const std::function<void()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(kBoundSeconds);
+      const int inherited = Failures();
+      body();
+      std::fflush(nullptr);
+      _exit(Failures() > inherited ? kExitExpectationFailed : 0);
+    }
+    children_.push_back(child);
+    return child;
+  }
+
+  // Expects each to have ended well.
+  void Wait() {
+    for (const pid_t child : std::exchange(children_, {})) {
+      int status = -1;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << child << " ended with " << status;
+    }
+  }
+
+ private:
+  std::vector<pid_t> children_;
+};
+
+std::vector<std::string> Left_Behind() {
+  std::vector<std::string> names;
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("TALVERON_SHM"), missing)) {
+    names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+os::Status Make(uint32_t pipe_mode, uint32_t timeout_ms, os::Pipe** server) {
+  return os::Create_Named_Pipe(kName, os::kDuplex, pipe_mode, 0, 0, timeout_ms, server);
+}
+
+// The server's side of one client: its words come back with the server's process id, and then the client goes.
+void Answer(os::Pipe* server) {
+  char words[64];
+  const os::Transfer got = os::Read_Pipe(server, words, sizeof words);
+  ASSERT_EQ(got.status, os::kOk);
+  const std::string answer = std::string(words, got.bytes) + " from " + std::to_string(getpid());
+  ASSERT_EQ(os::Write_Pipe(server, answer.data(), answer.size()).status, os::kOk);
+  EXPECT_EQ(os::Read_Pipe(server, words, sizeof words).bytes, 0u);
+}
+
+std::string Ask(os::Pipe* client, const std::string& words) {
+  if (os::Write_Pipe(client, words.data(), words.size()).status != os::kOk) return "not sent";
+  char answer[128];
+  const os::Transfer got = os::Read_Pipe(client, answer, sizeof answer);
+  return got.status == os::kOk ? std::string(answer, got.bytes) : "failure " + std::to_string(got.status);
+}
+
+std::string Answer_From(pid_t server, const std::string& words) { return words + " from " + std::to_string(server); }
+
+// One instance that serves `clients` in turn.
+void Serve(uint32_t pipe_mode, uint32_t timeout_ms, int clients, Tally* tally) {
+  os::Pipe* server;
+  ASSERT_EQ(Make(pipe_mode, timeout_ms, &server), os::kOk);
+  ++tally->made;
+  for (int i = 0; i < clients; ++i) {
+    if (i > 0) {
+      ASSERT_EQ(os::Disconnect_Pipe(server), os::kOk);
+    }
+    ASSERT_EQ(os::Connect_Pipe(server), os::kOk);
+    Answer(server);
+  }
+  os::Close_Pipe(server);
+}
+
+using PipeInstances = ScratchTest;
+
+TEST_F(PipeInstances, AClientReachesAFreeInstanceWhileAnotherServes) {
+  Tally* tally = Shared_Tally();
+  Processes processes;
+  const pid_t one = processes.Start([&] { Serve(2, 0, 1, tally); });
+  const pid_t other = processes.Start([&] { Serve(2, 0, 1, tally); });
+  ASSERT_TRUE(Await(tally->made, 2));
+  processes.Start([&] {
+    os::Pipe *first, *second;
+    ASSERT_EQ(os::Open_Named_Pipe(kName, &first), os::kOk);
+    const std::string first_answer = Ask(first, "A");
+    ASSERT_EQ(os::Open_Named_Pipe(kName, &second), os::kOk);
+    EXPECT_THAT((std::vector{first_answer, Ask(second, "B")}),
+                testing::AnyOf(testing::ElementsAre(Answer_From(one, "A"), Answer_From(other, "B")),
+                               testing::ElementsAre(Answer_From(other, "A"), Answer_From(one, "B"))));
+    os::Close_Pipe(first);
+    os::Close_Pipe(second);
+  });
+}
+
+TEST_F(PipeInstances, WhileTheOnlyInstanceServesAClientWaitsAsTheTimeOutSays) {
+  const struct {
+    uint32_t timeout_ms;
+    int first_goes_after_ms;  // -1: only once the second has its answer
+    os::Status second_opens;
+    uint32_t second_waits_ms;  // at least
+  } cases[] = {
+      {0, -1, os::kPipeBusy, 50},
+      {300, -1, os::kPipeBusy, 300},
+      {5000, 100, os::kOk, 100},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.timeout_ms);
+    Tally* tally = Shared_Tally();
+    Processes processes;
+    const int clients = row.second_opens == os::kOk ? 2 : 1;
+    const pid_t server = processes.Start([&] { Serve(1, row.timeout_ms, clients, tally); });
+    ASSERT_TRUE(Await(tally->made, 1));
+    processes.Start([&] {
+      os::Pipe *first, *second = nullptr;
+      ASSERT_EQ(os::Open_Named_Pipe(kName, &first), os::kOk);
+      EXPECT_EQ(Ask(first, "A"), Answer_From(server, "A"));
+      std::jthread first_goes([&] {
+        if (row.first_goes_after_ms < 0) return;
+        os::Sleep_Ms(row.first_goes_after_ms);
+        os::Close_Pipe(std::exchange(first, nullptr));
+      });
+      const uint32_t start = os::Ms_Count();
+      EXPECT_EQ(os::Open_Named_Pipe(kName, &second), row.second_opens);
+      EXPECT_GE(os::Ms_Count() - start, row.second_waits_ms);
+      if (second) {
+        EXPECT_EQ(Ask(second, "B"), Answer_From(server, "B"));
+      }
+      first_goes.join();
+      os::Close_Pipe(first);
+      os::Close_Pipe(second);
+    });
+  }
+}
+
+TEST_F(PipeInstances, ServersThatComeAndGoHoldNoMoreInstancesThanTheCount) {
+  for (const uint32_t count : {1u, 4u}) {
+    SCOPED_TRACE(count);
+    Tally* tally = Shared_Tally();
+    {
+      Processes makers;
+      for (int i = 0; i < 12; ++i) {
+        makers.Start([&] {
+          for (const uint32_t start = os::Ms_Count(); os::Ms_Count() - start < 500;) {
+            os::Pipe* server;
+            const os::Status status = Make(count, 0, &server);
+            if (status == os::kAlreadyExists) continue;
+            ASSERT_EQ(status, os::kOk);
+            tally->Take();
+            os::Sleep_Ms(0);
+            --tally->held;
+            os::Close_Pipe(server);
+          }
+        });
+      }
+    }
+    EXPECT_LE(tally->most_held, int(count));
+    EXPECT_GE(tally->most_held, 1);
+    EXPECT_THAT(Left_Behind(), IsEmpty());
+  }
+}
+
+TEST_F(PipeInstances, EachClientIsAnsweredByTheServerThatItReached) {
+  constexpr int kServers = 6, kClients = 6, kSessions = 30;  // of each server and of each client
+  constexpr uint32_t kCount = 4;
+  Tally* tally = Shared_Tally();
+  {
+    Processes processes;
+    std::vector<pid_t> servers;
+    for (int s = 0; s < kServers; ++s) {
+      // Instances that come and go, each serving one to three clients.
+      servers.push_back(processes.Start([&, s] {
+        for (int served = 0; served < kSessions;) {
+          os::Pipe* server;
+          const os::Status status = Make(kCount, 0, &server);
+          if (status == os::kAlreadyExists) {
+            os::Sleep_Ms(0);
+            continue;
+          }
+          ASSERT_EQ(status, os::kOk);
+          tally->Take();
+          for (int turn = 0; turn < 1 + (s + served) % 3 && served < kSessions; ++turn, ++served) {
+            if (turn > 0) {
+              ASSERT_EQ(os::Disconnect_Pipe(server), os::kOk);
+            }
+            ASSERT_EQ(os::Connect_Pipe(server), os::kOk);
+            Answer(server);
+          }
+          --tally->held;
+          os::Close_Pipe(server);
+        }
+      }));
+    }
+    for (int c = 0; c < kClients; ++c) {
+      processes.Start([&, c] {
+        for (int asked = 0; asked < kSessions;) {
+          os::Pipe* client;
+          const os::Status status = os::Open_Named_Pipe(kName, &client);
+          if (status == os::kFileNotFound || status == os::kPipeBusy) {
+            os::Sleep_Ms(1);
+            continue;
+          }
+          ASSERT_EQ(status, os::kOk);
+          const std::string words = std::to_string(c) + "." + std::to_string(asked++);
+          const std::string answer = Ask(client, words);
+          os::Close_Pipe(client);
+          const size_t from = answer.find(" from ");
+          ASSERT_EQ(answer.substr(0, from), words);
+          EXPECT_THAT(servers, Contains(std::atoi(answer.c_str() + from + 6))) << answer;
+        }
+      });
+    }
+  }
+  EXPECT_LE(tally->most_held, int(kCount));
+  EXPECT_THAT(Left_Behind(), IsEmpty());
+}
+
+TEST_F(PipeInstances, AnInstanceMayNotCountMoreThanTheFirstOfItsName) {
+  const struct {
+    uint32_t first, then;
+    os::Status made;
+  } cases[] = {
+      {1, 2, os::kInvalidParameter},
+      {3, os::kUnlimitedInstances, os::kInvalidParameter},
+      {4, 2, os::kOk},
+      {2, 2, os::kOk},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.then);
+    os::Pipe *first, *then = nullptr;
+    ASSERT_EQ(Make(row.first | os::kNoWaitPipe, 0, &first), os::kOk);
+    EXPECT_EQ(Make(row.then | os::kNoWaitPipe, 0, &then), row.made);
+
+    // Clients reach every instance that was made.
+    std::vector<os::Pipe*> clients(then ? 2 : 1);
+    for (os::Pipe*& client : clients) EXPECT_EQ(os::Open_Named_Pipe(kName, &client), os::kOk);
+    for (os::Pipe* server : {first, then}) {
+      if (server) {
+        EXPECT_EQ(os::Connect_Pipe(server), os::kOk);
+      }
+      os::Close_Pipe(server);
+    }
+    for (os::Pipe* client : clients) os::Close_Pipe(client);
+    EXPECT_THAT(Left_Behind(), IsEmpty());
+  }
+}
+
+}  // namespace
