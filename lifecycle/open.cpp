@@ -5,6 +5,8 @@
 #include "lifecycle/installation.h"
 #include "lifecycle/loading.h"
 #include "lifecycle/new_pack.h"
+#include "services/log.h"
+#include "services/text.h"
 #include "store/config.h"
 #include "store/db_hold.h"
 #include "store/errors.h"
@@ -31,15 +33,16 @@ int Hold_Database() {
     holds_database = true;
     return 0;
   }
-  std::printf(status == os::kInUse ? "-- ERROR -- %s Database in %s is in use by another process!\n"
-                                   : "-- ERROR -- Cannot lock %s Database in %s!\n",
-              kSetNames[refused.set], DataDir[refused.set][refused.directory]);
+  Log_Error(
+      Format(status == os::kInUse ? "%s Database in %s is in use by another process" : "Cannot lock %s Database in %s",
+             kSetNames[refused.set], DataDir[refused.set][refused.directory])
+          .c_str());
   return Fail_With(kErrOpen);
 }
 
 int Find_Database() {
   if (holds_database) {
-    std::printf("-- ERROR -- Database already opened by this process!\n");
+    Log_Error("Database already opened by this process");
     return Fail_With(kErrOpen);
   }
   Clear_Config();

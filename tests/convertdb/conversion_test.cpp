@@ -209,7 +209,7 @@ TEST_F(Conversion, EndsOnABadCommandLineOrANewDatabaseThatDoesNotOpen) {
   expect({CORVANE, std::string(66, 'd')}, kExitFailed, "Cannot open old configuration file");
   expect({CORVANE, std::string(67, 'd')}, kExitFailed, "Input directory Too long");
   const Child holder = Start_Holder();
-  expect({CORVANE, "old"}, 1, "is in use by another process!\n");
+  expect({CORVANE, "old"}, 1, "is in use by another process\n");
   EXPECT_THAT(Read_File("DB.LOG"), HasSubstr("Setup Failed(-8)"));
   Kill(holder);
   fs::remove("core.dic");

@@ -25,8 +25,11 @@ class Holding : public DatabaseTest {
 };
 
 std::string In_Use(const std::string& set, const std::string& directory) {
-  return "-- ERROR -- " + set + " Database in " + directory + "/ is in use by another process!\n";
+  return set + " Database in " + directory + "/ is in use by another process";
 }
+
+// As the log echoes an error on standard output.
+std::string Shown(const std::string& error) { return "--ERROR--  " + error + "\n"; }
 
 TEST_F(Holding, OfTwoProcessesThatOpenAtOnceOnlyOneAddsAndSaves) {
   constexpr int kRounds = 50, kStories = 3;
@@ -38,7 +41,7 @@ TEST_F(Holding, OfTwoProcessesThatOpenAtOnceOnlyOneAddsAndSaves) {
     for (int i = 0; i < kStories; ++i) Add_Story({.headline = "Q22"});
     std::printf("saved with %d\n", Save_DB(0));
   };
-  const std::string refused = In_Use("Main", Path("data")) + "refused with -8\n";
+  const std::string refused = Shown(In_Use("Main", Path("data"))) + "refused with -8\n";
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     const std::vector<Outcome> outcomes = Run_Together({open_add_save, open_add_save});
@@ -69,7 +72,8 @@ TEST_F(Holding, ASecondOpenInTheSameProcessIsRefusedAndTakesNothing) {
     Add_Story({.headline = "Q22"});
     EXPECT_EQ(Save_DB(0), 0);
   });
-  EXPECT_THAT(output, HasSubstr("Finished!\n-- ERROR -- Database already opened by this process!\n"));
+  EXPECT_THAT(output, HasSubstr("Finished!\n" + Shown("Database already opened by this process")));
+  EXPECT_THAT(Read_File("DB.LOG"), HasSubstr(" --ERROR--  Database already opened by this process\r\n"));
   In_Child([] {
     Open_Database();
     EXPECT_EQ(Stories_Of(kAllStoriesId), (Addresses{{0, 0}}));
@@ -82,15 +86,16 @@ TEST_F(Holding, EveryNameOfItsDirectoriesIsRefusedUntilItsProcessIsKilled) {
   fs::create_directory_symlink(Path("data"), "alias");
   fs::create_directory("empty");
   const Child holder = Start_Holder();
-  const Inventory before = Take_Inventory(true);
+  Inventory before = Take_Inventory(true);
+  before.erase("./DB.LOG");
 
   const struct {
     const char *npdir, *backup;
     std::string refusal;
   } cases[] = {
-      {"data", nullptr, In_Use("Main", "data")},   {"./data/", nullptr, In_Use("Main", "./data/")},
-      {"alias", nullptr, In_Use("Main", "alias")}, {"backup", nullptr, In_Use("Main", "backup")},
-      {"empty", "data", In_Use("Backup", "data")},
+      {"data", nullptr, Shown(In_Use("Main", "data"))},   {"./data/", nullptr, Shown(In_Use("Main", "./data/"))},
+      {"alias", nullptr, Shown(In_Use("Main", "alias"))}, {"backup", nullptr, Shown(In_Use("Main", "backup"))},
+      {"empty", "data", Shown(In_Use("Backup", "data"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.npdir);
@@ -102,7 +107,11 @@ TEST_F(Holding, EveryNameOfItsDirectoriesIsRefusedUntilItsProcessIsKilled) {
               }),
               c.refusal);
   }
-  EXPECT_TRUE(Take_Inventory() == before);
+  // Only the log, which says why, has changed.
+  Inventory after = Take_Inventory();
+  EXPECT_EQ(after.erase("./DB.LOG"), 1u);
+  EXPECT_TRUE(after == before);
+  EXPECT_THAT(Read_File("DB.LOG"), HasSubstr(" --ERROR--  " + In_Use("Backup", "data") + "\r\n"));
 
   EXPECT_EQ(Kill(holder).exit_code, 128 + SIGKILL);
   setenv("NPDIR", "alias", 1);
