@@ -1,9 +1,20 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,16 +45,20 @@ std::string Shown(std::string output) {
   return output;
 }
 
-// The tests that passed, in the order of their lines.
-Names Passed(const std::string& output) {
-  constexpr std::string_view kMark = "[       OK ] ";
-  Names passed;
+// The lines that begin with one of the marks, without the mark, in their order.
+Names Lines_Of(const std::string& output, std::vector<std::string_view> marks) {
+  Names found;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with(kMark)) passed.push_back(line.substr(kMark.size()));
+    for (const std::string_view mark : marks) {
+      if (line.starts_with(mark)) found.push_back(line.substr(mark.size()));
+    }
   }
-  return passed;
+  return found;
 }
+
+// The tests that passed, in the order of their lines.
+Names Passed(const std::string& output) { return Lines_Of(output, {"[       OK ] "}); }
 
 const Names kAlone = {"Alone.First", "Alone.Second"};
 const Names kNumbered = {"Three/Numbered.Alone/0", "Three/Numbered.Alone/1", "Three/Numbered.Alone/2"};
@@ -66,8 +81,16 @@ TEST_F(Runner, StartsEachSelectedTestInAProcessOfItsOwnAndSumsUp) {
        {},
        1,
        kAlone + kLeaves + kNumbered,
-       "[==========] 10 tests ran.\n[  PASSED  ] 7 tests.\n[  FAILED  ] 3 tests, listed below:\n"
-       "[  FAILED  ] Ends.WithAFailure\n[  FAILED  ] Ends.WithAnExitCode\n[  FAILED  ] Ends.ByASignal\n"},
+       "[==========] 13 tests ran.\n[  PASSED  ] 7 tests.\n[  skipped ] 1 test, listed below:\n"
+       "[  skipped ] Skips.Always\n[  FAILED  ] 5 tests, listed below:\n"
+       "[  FAILED  ] Ends.WithAFailure\n[  FAILED  ] Ends.WithAnExitCode\n[  FAILED  ] Ends.ByASignal\n"
+       "[  FAILED  ] Ends.WithExitZero\n[  FAILED  ] Ends.WithExitOne\n"},
+      {{"--gtest_filter=Skips.*:Alone.First"},
+       {},
+       0,
+       {"Alone.First"},
+       "[==========] 2 tests ran.\n[  PASSED  ] 1 test.\n[  skipped ] 1 test, listed below:\n"
+       "[  skipped ] Skips.Always\n"},
       {{"--gtest_filter=Alone.*:Three/*"},
        {},
        0,
@@ -108,10 +131,161 @@ TEST_F(Runner, StartsEachSelectedTestInAProcessOfItsOwnAndSumsUp) {
 }
 
 TEST_F(Runner, SaysHowATestEndedThatGtestCouldNotReport) {
-  const std::string output = Shown(Run_Sample({"--gtest_filter=Ends.*"}).output);
-  EXPECT_THAT(output, Not(HasSubstr("Ends.WithAFailure:")));
-  EXPECT_THAT(output, HasSubstr("\n[  FAILED  ] Ends.WithAnExitCode: ended with exit code 99\n"));
-  EXPECT_THAT(output, HasSubstr("\n[  FAILED  ] Ends.ByASignal: killed by signal 6 (Aborted)\n"));
+  const Outcome outcome = Run_Sample({"--gtest_filter=Ends.*"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_THAT(Lines_Of(outcome.output, {"[  FAILED  ] Ends."}),
+              testing::IsSupersetOf({"WithAnExitCode: ended before its result, with exit code 99",
+                                     "ByASignal: ended before its result, killed by signal 6 (Aborted)",
+                                     "WithExitZero: ended before its result, with exit code 0",
+                                     "WithExitOne: ended before its result, with exit code 1"}))
+      << Shown(outcome.output);
+  EXPECT_THAT(outcome.output, Not(HasSubstr("Ends.WithAFailure:")));
+}
+
+// The notes of the seeds and the tests in the order that they started.
+Names Order(const std::string& output) {
+  return Lines_Of(output, {"Note: Randomizing tests' orders with a seed of ", "[ RUN      ] "});
+}
+
+TEST_F(Runner, ShufflesAsGtestDoesInOneProcess) {
+  const struct {
+    Names flags;
+    bool seed_from_clock;
+  } runs[] = {
+      {{"--gtest_random_seed=5"}, false},
+      {{"--gtest_random_seed=99999", "--gtest_repeat=3"}, false},
+      {{"--gtest_random_seed=0", "--gtest_repeat=2"}, true},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(testing::PrintToString(run.flags));
+    Names flags = run.flags + Names{"--gtest_shuffle", "--gtest_filter=Alone.*:Three/*:*Leaves*"};
+    const Outcome alone = Run_Sample(flags);
+    EXPECT_EQ(alone.exit_code, 0) << Shown(alone.output);
+    const Names order = Order(alone.output);
+    ASSERT_FALSE(order.empty()) << Shown(alone.output);
+    // The first note gives the seed that the clock gave.
+    if (run.seed_from_clock) flags.push_back("--gtest_random_seed=" + order[0].substr(0, order[0].find(' ')));
+    EXPECT_EQ(order, Order(Run_Sample(flags, "1").output));
+  }
+}
+
+// How a report in one format spells what Entries looks for.
+struct ReportKeys {
+  std::string_view name, status, result, classname, failure;
+};
+constexpr ReportKeys kXmlKeys = {"name=\"", "status=\"", "result=\"", "classname=\"", "<failure "};
+constexpr ReportKeys kJsonKeys = {"\"name\": \"", "\"status\": \"", "\"result\": \"", "\"classname\": \"",
+                                  "\"failure\": \""};
+
+// Each test of a report as "Suite.Name result failures", in their order.
+Names Entries(const std::string& report, const ReportKeys& keys) {
+  const auto value = [&](size_t at, std::string_view key) {
+    const size_t from = at + key.size();
+    return report.substr(from, report.find('"', from) - from);
+  };
+  Names entries;
+  for (size_t at = report.find(keys.status); at != report.npos;) {
+    const size_t next = report.find(keys.status, at + 1);
+    std::string result = value(report.find(keys.result, at), keys.result);
+    std::ranges::transform(result, result.begin(), [](unsigned char c) { return std::tolower(c); });
+    size_t failures = 0;
+    for (size_t f = report.find(keys.failure, at); f < next; f = report.find(keys.failure, f + 1)) ++failures;
+    entries.push_back(value(report.find(keys.classname, at), keys.classname) + '.' +
+                      value(report.rfind(keys.name, at), keys.name) + ' ' + result + ' ' + std::to_string(failures));
+    at = next;
+  }
+  return entries;
+}
+
+TEST_F(Runner, WritesOneReportOfAllTheTestsThatRan) {
+  const struct {
+    std::string flag, file;
+    ReportKeys keys;
+    Names holds;
+  } runs[] = {
+      {"xml:xml/report.xml",
+       "xml/report.xml",
+       kXmlKeys,
+       {"<testsuites tests=\"4\" failures=\"2\" disabled=\"0\" errors=\"0\"",
+        "<testsuite name=\"Ends\" tests=\"2\" failures=\"2\" disabled=\"0\" skipped=\"0\" errors=\"0\"",
+        "<testsuite name=\"Skips\" tests=\"1\" failures=\"0\" disabled=\"0\" skipped=\"1\" errors=\"0\"",
+        "<failure message=\"ended before its result, with exit code 0\""}},
+      {"json:json/report.json",
+       "json/report.json",
+       kJsonKeys,
+       {"{\n  \"tests\": 4,\n  \"failures\": 2,\n  \"disabled\": 0,\n  \"errors\": 0,\n",
+        "\"name\": \"Ends\",\n      \"tests\": 2,\n      \"failures\": 2,\n",
+        "\"failure\": \"ended before its result, with exit code 0\""}},
+      {"xml:reports/", "reports/runner_sample.xml", kXmlKeys, {"<testsuites tests=\"4\" failures=\"2\""}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.flag);
+    const Outcome outcome = Run_Sample(
+        {"--gtest_filter=Alone.First:Ends.WithAFailure:Ends.WithExitZero:Skips.*", "--gtest_output=" + run.flag});
+    EXPECT_EQ(outcome.exit_code, 1) << Shown(outcome.output);
+    const std::string report = Read_File(Path(run.file));
+    EXPECT_THAT(Entries(report, run.keys), ElementsAre("Ends.WithAFailure completed 1", "Ends.WithExitZero completed 1",
+                                                       "Alone.First completed 0", "Skips.Always skipped 0"))
+        << report;
+    for (const std::string& part : run.holds) EXPECT_THAT(report, HasSubstr(part));
+    // The tests' own reports went elsewhere.
+    const auto written = std::filesystem::directory_iterator(std::filesystem::path(Path(run.file)).parent_path());
+    EXPECT_EQ(std::distance(begin(written), end(written)), 1);
+  }
+}
+
+// Starts the sample without waiting for it, with the signals that end a run as they are by default.
+pid_t Start_Sample(std::vector<std::string> flags) {
+  flags.insert(flags.begin(), RUNNER_SAMPLE);
+  std::vector<char*> argv;
+  for (std::string& flag : flags) argv.push_back(flag.data());
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, ending;
+  sigemptyset(&none);
+  sigemptyset(&ending);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &ending);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "output", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+  pid_t runner = 0;
+  unsetenv(TEST_IN_PROCESS);
+  EXPECT_EQ(posix_spawn(&runner, argv[0], &files, &attributes, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  return runner;
+}
+
+// The process of the test that waits, once it has said so, or 0.
+pid_t Waiting_Test() {
+  for (int tries = 0; tries < 3000; ++tries) {
+    if (const std::string pid = Read_File("waiting"); !pid.empty()) return std::stoi(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+TEST_F(Runner, EndsTheRunningTestWhenASignalEndsIt) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::remove("waiting");
+    const pid_t runner = Start_Sample({"--gtest_filter=Waits.*", "--gtest_also_run_disabled_tests"});
+    const pid_t test = Waiting_Test();
+    kill(runner, test == 0 ? SIGKILL : signal);
+    int status = 0;
+    waitpid(runner, &status, 0);
+    ASSERT_NE(test, 0) << Read_File("output");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << '\n' << Read_File("output");
+    if (kill(test, 0) == 0) {
+      ADD_FAILURE() << "the test's process is left running";
+      kill(test, SIGKILL);
+    }
+  }
 }
 
 TEST_F(Runner, RunsInOneProcessWhenTheSettingSaysSoAndListsAsGtestDoes) {

@@ -2,8 +2,13 @@
 // it in its process, as a second opening of a database would.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "tests/support/faults.h"
 #include "tests/support/scratch.h"
@@ -31,11 +36,34 @@ TEST(Ends, ByASignal) {
   std::abort();
 }
 
+TEST(Ends, WithExitZero) {
+  Claim_The_Process();
+  std::exit(0);
+}
+
+TEST(Ends, WithExitOne) {
+  Claim_The_Process();
+  std::_Exit(1);
+}
+
 TEST(Alone, First) { Claim_The_Process(); }
 
 TEST(Alone, Second) { Claim_The_Process(); }
 
 TEST(Alone, DISABLED_Unless_Asked) { Claim_The_Process(); }
+
+TEST(Skips, Always) {
+  Claim_The_Process();
+  GTEST_SKIP() << "as it should";
+}
+
+// Says that it has started by its process number in the file "waiting" of the current directory, and waits for a
+// signal to end it.
+TEST(Waits, DISABLED_ForASignal) {
+  Write_File("waiting.new", std::to_string(getpid()));
+  std::rename("waiting.new", "waiting");
+  std::this_thread::sleep_for(std::chrono::minutes(1));
+}
 
 class Numbered : public testing::TestWithParam<int> {};
 
