@@ -80,11 +80,12 @@ TEST_F(Runner, StartsEachSelectedTestInAProcessOfItsOwnAndSumsUp) {
       {{},
        {},
        1,
-       kAlone + kLeaves + kNumbered,
-       "[==========] 13 tests ran.\n[  PASSED  ] 7 tests.\n[  skipped ] 1 test, listed below:\n"
-       "[  skipped ] Skips.Always\n[  FAILED  ] 5 tests, listed below:\n"
+       // Ends.AfterItsResult passes, and then its process fails.
+       Names{"Ends.AfterItsResult"} + kAlone + kLeaves + kNumbered,
+       "[==========] 14 tests ran.\n[  PASSED  ] 7 tests.\n[  skipped ] 1 test, listed below:\n"
+       "[  skipped ] Skips.Always\n[  FAILED  ] 6 tests, listed below:\n"
        "[  FAILED  ] Ends.WithAFailure\n[  FAILED  ] Ends.WithAnExitCode\n[  FAILED  ] Ends.ByASignal\n"
-       "[  FAILED  ] Ends.WithExitZero\n[  FAILED  ] Ends.WithExitOne\n"},
+       "[  FAILED  ] Ends.WithExitZero\n[  FAILED  ] Ends.WithExitOne\n[  FAILED  ] Ends.AfterItsResult\n"},
       {{"--gtest_filter=Skips.*:Alone.First"},
        {},
        0,
@@ -137,7 +138,8 @@ TEST_F(Runner, SaysHowATestEndedThatGtestCouldNotReport) {
               testing::IsSupersetOf({"WithAnExitCode: ended before its result, with exit code 99",
                                      "ByASignal: ended before its result, killed by signal 6 (Aborted)",
                                      "WithExitZero: ended before its result, with exit code 0",
-                                     "WithExitOne: ended before its result, with exit code 1"}))
+                                     "WithExitOne: ended before its result, with exit code 1",
+                                     "AfterItsResult: ended after its result, with exit code 5"}))
       << Shown(outcome.output);
   EXPECT_THAT(outcome.output, Not(HasSubstr("Ends.WithAFailure:")));
 }

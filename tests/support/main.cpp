@@ -103,10 +103,10 @@ ReportedTest Run_Alone(const Run& run, const testing::TestInfo& test) {
   words.push_back(Report_Flag(run.report, report));
   ReportedTest ran{&test, Run_Test_Process(words, run.scratch + "/running"), ""};
   if (!ran.end.unreported.empty()) std::printf("[  FAILED  ] %s: %s\n", name.c_str(), ran.end.unreported.c_str());
-  if (!run.report.format.empty()) {
-    ran.entry = Entry_Of(run.report, Read_Whole(report));
-    std::remove(report.c_str());
-  }
+  if (run.report.format.empty()) return ran;
+  // A process that ended otherwise than gtest in it said may have written a report that does not show the failure.
+  if (ran.end.unreported.empty()) ran.entry = Entry_Of(run.report, Read_Whole(report));
+  std::remove(report.c_str());
   return ran;
 }
 
@@ -122,8 +122,8 @@ bool Run_Each_Alone(const Run& run, int seed) {
   std::vector<ReportedTest> ran;
   std::vector<std::string> skipped, failed;
   for (const testing::TestInfo* test : tests) {
-    ran.push_back(Run_Alone(run, *test));
     if (Ending_Signal() != 0) return false;
+    ran.push_back(Run_Alone(run, *test));
     if (ran.back().end.result == TestEnd::kSkipped) skipped.push_back(Name_Of(*test));
     if (ran.back().end.result != TestEnd::kFailed) continue;
     failed.push_back(Name_Of(*test));

@@ -46,6 +46,12 @@ TEST(Ends, WithExitOne) {
   std::_Exit(1);
 }
 
+// Passes, and fails as its process ends.
+TEST(Ends, AfterItsResult) {
+  Claim_The_Process();
+  std::atexit([] { std::_Exit(5); });
+}
+
 TEST(Alone, First) { Claim_The_Process(); }
 
 TEST(Alone, Second) { Claim_The_Process(); }

@@ -24,7 +24,7 @@ std::string Report_Flag(const ReportPlace& asked, const std::string& path);
 struct ReportedTest {
   const testing::TestInfo* test;
   TestEnd end;
-  std::string entry;  // the entry of the report that its process wrote; empty when there is none
+  std::string entry;  // of the report that its process wrote; empty for none, or when it ended otherwise than it said
 };
 
 // The entry of the one test in a report that a test's process wrote; empty when there is none.
