@@ -11,7 +11,7 @@ constexpr int kExitSkipped = 3;
 struct TestEnd {
   enum Result { kPassed, kFailed, kSkipped };
   Result result;
-  std::string unreported;  // how the process ended, when gtest in it could not say so; the test then failed
+  std::string unreported;  // how the process ended, when not as gtest in it said; the test then failed
   int64_t start_ms;        // since the epoch
   int64_t took_ms;
 };
@@ -26,7 +26,7 @@ int Ending_Signal();
 // Ends this process by the signal that came, as it would have ended had it not waited for its test.
 [[noreturn]] void End_By_Ending_Signal();
 
-// Starts this program again with `command` and the flags after it, and waits for it to end. Its output goes where this
+// Starts this program again with the command line `command`, and waits for it to end. Its output goes where this
 // process writes. `premature` is the file that gtest in the process removes when it ends in order (the variable
 // TEST_PREMATURE_EXIT_FILE names it), which this creates for it.
 TestEnd Run_Test_Process(std::vector<std::string> command, const std::string& premature);
