@@ -58,7 +58,8 @@ uint16_t Find_Gword(const uint8_t* word, uint8_t len) { return Walk_To_Gword(wor
 uint16_t Find_Local_Word(const uint8_t* word, uint8_t len) { return Walk_To_Local_Word(word, len).node; }
 
 uint16_t Find_Pack_Word(const uint8_t* word, uint8_t len, uint16_t pack) {
-  if (pack >= num_packs) return kNone;
+  // The current pack has its words in a tree, and no list yet.
+  if (pack >= num_packs || pack == cur_pack) return kNone;
   return Find_Plain_Word(word, len, pack_hdr[pack]->lwrd, pack_lword_text[pack], pack_lword_off[pack]);
 }
 

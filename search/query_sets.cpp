@@ -197,7 +197,7 @@ uint16_t Qset_Hits(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t b
                    uint32_t* total, STORYADDR* first) {
   RingReader ring;
   *total = 0;
-  if (start >= num_packs || !Lock_Own_Set(slot, owner)) return 0;
+  if (!Lock_Own_Set(slot, owner)) return 0;
   // Held on, so that the estimate is still of this set.
   MutexGuard lock(qset_tab[slot].mtx);
   Eval_Qset(q, start, owner, base, slot, first);
@@ -206,7 +206,7 @@ uint16_t Qset_Hits(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t b
 
 void Qset_Progress(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t base, uint16_t slot) {
   RingReader ring;
-  if (start >= num_packs || !Lock_Own_Set(slot, owner)) return;
+  if (!Lock_Own_Set(slot, owner)) return;
   if (qset_tab[slot].state >= kQsetComplete) Report_Complete(slot);
   Eval_Qset(q, start, owner, base, slot, nullptr);
 }
@@ -269,7 +269,7 @@ void Orphan_Dependent_Qsets(uint16_t id) {
 
 void Eval_Qset(const QUERYREC* q, uint16_t start, uint16_t, uint16_t, uint16_t slot, STORYADDR* first) {
   QSETREC& set = qset_tab[slot];
-  if (set.state < kQsetComplete && start < num_packs) {
+  if (set.state < kQsetComplete) {
     Run_Backwards(q, start, slot, first);
     if (first) Run_Forwards_To_First_Story(q, slot, first);
     if (!Lacks_Packs(set)) set.state = kQsetComplete;

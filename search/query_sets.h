@@ -24,7 +24,7 @@ void Get_Qset_Bitmap(uint16_t pack, uint16_t owner, uint16_t base, uint16_t slot
 // that was current at the creation is left to whoever reads it.
 void Continue_Qset(uint16_t owner, uint16_t slot, uint16_t background);
 
-// An evaluation run (see Eval_Qset), followed by the estimate. Nothing is run from a `start` that is no pack.
+// An evaluation run (see Eval_Qset), followed by the estimate.
 uint16_t Qset_Hits(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t base, uint16_t slot, BMSUM* est,
                    uint32_t* total, STORYADDR* first);
 
@@ -48,9 +48,9 @@ void Orphan_Dependent_Qsets(uint16_t id);
 
 // ---- The steps of an evaluation. They are entered with the set's mutex, taken inside a RingReader, and release it.
 
-// One run, backwards from the pack before `start`: in the first state to the middle of the ring, in the second to its
-// end. With `first` it stops after five packs with stories, then computes from the oldest pack on until one has a
-// story, and leaves the last such story that it met in *first.
+// One run, backwards from the pack before `start`, which is taken modulo num_packs: in the first state to the middle of
+// the ring, in the second to its end. With `first` it stops after five packs with stories, then computes from the
+// oldest pack on until one has a story, and leaves the last such story that it met in *first.
 void Eval_Qset(const QUERYREC* q, uint16_t start, uint16_t owner, uint16_t base, uint16_t slot, STORYADDR* first);
 
 // The same through the gate that limits the runs under way, and that on a thread of its own.

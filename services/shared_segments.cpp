@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "services/registration.h"
 #include "services/segments.h"
 
 namespace {
@@ -53,7 +52,6 @@ uint32_t Feed_Mask(uint8_t feed) {
 uint8_t Mask_Feed(uint32_t mask) { return mask ? Feed_Code(std::bit_width(mask) - 1) : 0; }
 
 uint16_t Attach_User_Bms(uint16_t proc_no) {
-  if (proc_no < 1 || proc_no > kProcessNumbers) return os::kInvalidParameter;
   return proc_no == 3 || proc_no == 4 ? Attach_User_Bms2(0, 0, 0) : os::kOk;
 }
 

@@ -55,7 +55,7 @@ uint8_t Feed_Code(uint8_t slot);
 uint32_t Feed_Mask(uint8_t feed);
 uint8_t Mask_Feed(uint32_t mask);  // the feed of the highest slot in the mask, or 0
 
-// Only the process numbers 3 and 4 attach anything, and one outside 1..16 is refused; the second form always attaches.
+// Only the process numbers 3 and 4 attach anything, and any other answers 0; the second form always attaches.
 uint16_t Attach_User_Bms(uint16_t proc_no);
 uint16_t Attach_User_Bms2(uint16_t unused, uint16_t handle, uint16_t also_unused);
 

@@ -31,6 +31,7 @@
 #include "tests/search/numbered_stories.h"
 #include "tests/support/faults.h"
 #include "vocab/symbols.h"
+#include "vocab/words.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(ArgumentRanges, AValueJustOutsideItsRangeIsRefusedAndTouchesNothing) {
   int32_t slot_out = 0;
   STORYHDR headers[kHeadersPerPage + 1];
   uint16_t stories[kHeadersPerPage + 1], ranks[kHeadersPerPage + 1];
-  STORYADDR addresses[4], first = kNoStory;
+  STORYADDR addresses[4];
   uint16_t first_story = 0, last_story = 14;
   BMSUM sum;
   WORDREF term_refs[kMaxTerms] = {};
@@ -229,10 +230,6 @@ TEST_F(ArgumentRanges, AValueJustOutsideItsRangeIsRefusedAndTouchesNothing) {
       {"Get_Qset_Bitmap slot", Silently([&] { Get_Qset_Bitmap(0, 1, kAllStoriesId, no_qset, out); }), 0},
       {"Refresh_Qset", [&] { return Refresh_Qset(&q, 1, kAllStoriesId, no_qset, out); }, no_pack, kUntouched},
       {"Continue_Qset", Silently([&] { Continue_Qset(1, no_qset, 1); }), 0, kUntouched},
-      {"Qset_Hits start",
-       [&] { return Qset_Hits(&q, no_pack, 1, kAllStoriesId, set.slot, estimate.data(), &total, &first); }, 0,
-       kUntouched},
-      {"Qset_Progress start", Silently([&] { Qset_Progress(&q, no_pack, 1, kAllStoriesId, set.slot); }), 0, kUntouched},
       {"Estimate_Qset_Hits", [&] { return Estimate_Qset_Hits(no_qset, estimate.data(), &total); }, 0, kUntouched},
       {"Sum_Qset_Hits", [&] { return int(Sum_Qset_Hits(no_qset)); }, 0, kUntouched},
 
@@ -280,7 +277,6 @@ TEST_F(ArgumentRanges, AValueJustOutsideItsRangeIsRefusedAndTouchesNothing) {
     EXPECT_EQ(Workers(), 0);
   }
   EXPECT_EQ(total, 0u);
-  EXPECT_EQ(first, kNoStory);
   for (const uint16_t id : {set.id, neighbour.id, kCsetIds.Id(cset), kFsetIds.Id(fset)}) {
     EXPECT_EQ(Pack_States(id), "????") << id;
   }
@@ -344,6 +340,44 @@ TEST_F(ArgumentRanges, AValueAtTheEdgeOfItsRangeIsTaken) {
   EXPECT_EQ(Write_Cview_Bms(last_pack, kViewSets - 1, bitmap), 0);
   EXPECT_EQ(Write_Cview2_Bms(last_pack, kViewSets - 1, bitmap), 0);
   EXPECT_EQ(Read_Query_Bms(last_pack, kQuerySets - 1, bitmap), 0);
+}
+
+// A value that has a meaning is served, though it may look out of range.
+TEST_F(ArgumentRanges, AValueThatHasAMeaningIsServed) {
+  Open_With();  // four packs, 3 the current one
+  Add_Story({.time = {10, 0, 0, 1995, 3, 4}, .headline = "Xylograph"});
+  const CodedWord local = Code_Word("XYLOGRAPH");
+  ASSERT_LT(local.core_id, 0);
+  ASSERT_NE(Find_Local_Word(local.bytes, local.length), kNone);
+  const QuerySet hits_from_0 = New_Qset("KEY=(quartz)"), hits_past_the_ring = New_Qset("KEY=(quartz)");
+  const QuerySet progress_from_3 = New_Qset("KEY=(quartz)"), progress_past_the_ring = New_Qset("KEY=(quartz)");
+  std::vector<BMSUM> estimate(num_packs);
+  uint32_t total = 0;
+  const auto hits = [&](uint16_t start, const QuerySet& set) {
+    return Qset_Hits(&set.query, start, 1, kAllStoriesId, set.slot, estimate.data(), &total, nullptr);
+  };
+  const auto progress = [&](uint16_t start, const QuerySet& set) {
+    Qset_Progress(&set.query, start, 1, kAllStoriesId, set.slot);
+    return int(Sum_Qset_Hits(set.slot));
+  };
+
+  const struct {
+    const char* name;
+    std::function<int()> call, as;
+  } calls[] = {
+      // A start is taken modulo num_packs
+      {"Qset_Hits start", [&] { return hits(num_packs, hits_past_the_ring); }, [&] { return hits(0, hits_from_0); }},
+      {"Qset_Progress start", [&] { return progress(num_packs + 3, progress_past_the_ring); },
+       [&] { return progress(3, progress_from_3); }},
+      // Only a rolled pack has a word list
+      {"Find_Pack_Word current", [&] { return Find_Pack_Word(local.bytes, local.length, cur_pack); },
+       [] { return int{kNone}; }},
+  };
+  for (const auto& [name, call, as] : calls) EXPECT_EQ(call(), as()) << name;
+  EXPECT_EQ(Pack_States(hits_past_the_ring.id), Pack_States(hits_from_0.id));
+  EXPECT_EQ(Pack_States(hits_past_the_ring.id), "++++");
+  EXPECT_EQ(Pack_States(progress_past_the_ring.id), Pack_States(progress_from_3.id));
+  EXPECT_EQ(Pack_States(progress_past_the_ring.id), "??+?");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "lifecycle/rollover.h"
 #include "search/bitmap_ids.h"
 #include "search/view_sets.h"
 #include "store/errors.h"
@@ -145,6 +146,40 @@ TEST_F(QuerySets, TheSearchForTheFirstStoryTurnsToTheOldestPackAfterFiveWithStor
   EXPECT_EQ(estimate[1].count, (total + 5) / 6);
   EXPECT_EQ(estimate[1].chunks[0], 0xFF);
   EXPECT_EQ(estimate[1].chunks[1], 0);
+}
+
+// 4 packs, the last one current, one story of the set in each.
+TEST_F(QuerySets, ARunTakesItsStartModuloTheRing) {
+  Open_With(0);
+  for (uint8_t pack = 0; pack < 4; ++pack) {
+    if (pack > 0) {
+      ASSERT_EQ(Pack_Rollover(), 0);
+    }
+    for (const char* headline : {"Unicorn", "Wheat"}) {
+      Add_Story({.time = {9, 30, 0, 1995, 3, uint8_t(1 + pack)}, .headline = headline});
+    }
+  }
+  ASSERT_EQ(cur_pack, 3);
+  BMSUM estimate[4];
+  uint32_t total = 0;
+  for (const uint16_t start : {0, 4}) {
+    const QuerySet set = New_Qset("KEY=(unicorn)");
+    EXPECT_EQ(Qset_Hits(&set.query, start, 1, 0, set.slot, estimate, &total, nullptr), 4) << start;
+    EXPECT_EQ(total, 4u) << start;
+    EXPECT_EQ(Pack_States(set.id), "++++") << start;
+  }
+
+  // The first run from P + N/2 + 1 only ends the newer half, the second computes the older one.
+  for (const uint16_t start : {2, 6}) {
+    const QuerySet set = New_Qset("KEY=(unicorn)");
+    for (const char* states : {"????", "++??"}) {
+      os::Request_Mutex(qset_tab[set.slot].mtx);
+      Start_Qset_Worker(&set.query, start, 1, 0, set.slot);
+      Await_Workers();
+      EXPECT_EQ(Pack_States(set.id), states) << start;
+    }
+    EXPECT_EQ(Sum_Qset_Hits(set.slot), 2u) << start;
+  }
 }
 
 TEST_F(QuerySets, ASetKeepsWhatItFoundUntilThePackIsUsedAgain) {

@@ -486,8 +486,8 @@ TEST_F(Registration, ANumberOutsideItsRangeOrAMissingSegmentIsAnsweredAndChanges
       {"Alloc_Give_Seg(10, 0)", [&] { return Alloc_Give_Seg(10, 0, &own, &given); }, 87},
       {"Alloc_Give_Seg(10, 17)", [&] { return Alloc_Give_Seg(10, 17, &own, &given); }, 87},
       {"Alloc_Give_Seg(0, 16)", [&] { return Alloc_Give_Seg(0, 16, &own, &given); }, 87},
-      {"Attach_User_Bms(0)", [] { return Attach_User_Bms(0); }, 87},
-      {"Attach_User_Bms(17)", [] { return Attach_User_Bms(17); }, 87},
+      {"Attach_User_Bms(0)", [] { return Attach_User_Bms(0); }, 0},
+      {"Attach_User_Bms(17)", [] { return Attach_User_Bms(17); }, 0},
       {"Feed_Code(32)", [] { return uint16_t{Feed_Code(32)}; }, 0},
   });
 
@@ -502,6 +502,8 @@ TEST_F(Registration, ANumberOutsideItsRangeOrAMissingSegmentIsAnsweredAndChanges
       {"Get_Feed_Seg", [&] { return Get_Feed_Seg(&handle) + handle; }, 2},
       {"Init_News_Feeds", [] { return Init_News_Feeds(); }, 2},
       {"Attach_User_Bms", [] { return Attach_User_Bms(3); }, 2},
+      {"Attach_User_Bms(0)", [] { return Attach_User_Bms(0); }, 0},  // which attaches nothing
+      {"Attach_User_Bms(17)", [] { return Attach_User_Bms(17); }, 0},
       {"Attach_User_Bms2", [] { return Attach_User_Bms2(0, 0, 0); }, 2},
       {"Get_Db_Parent", [] { return uint16_t(Get_Db_Parent()); }, 0},
       {"Unregister_Process",
