@@ -27,8 +27,9 @@ bool Is_None(STORYADDR at) { return at.pack == kNoPack; }
 
 int Read_Header(STORYADDR at, STORYHDR* out) { return Get_Story_Header(at.pack, at.story, out, 1); }
 
+// Without a fetch the start is only compared with the back links of the targets: any address but none is taken.
 int Step_Version(VersionWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
-  if (!Is_Stored(*addr)) return kErrBadArgument;
+  if (Is_None(*addr)) return kErrBadArgument;
   LinkArea links;
   if (!fetch) {
     links = hdr->link;
@@ -44,7 +45,7 @@ int Step_Version(VersionWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
 }
 
 int Walk_Versions(VersionWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
-  if (!Is_Stored(*addr)) return kErrBadArgument;
+  if (Is_None(*addr)) return kErrBadArgument;
   STORYHDR reached;
   if (!fetch) {
     reached = *hdr;
@@ -95,7 +96,7 @@ int Step_Take(TakeWay way, STORYADDR* addr, STORYHDR* hdr, const STORYHDR& take)
 
 int Step_Take_From(TakeWay way, STORYADDR* addr, STORYHDR* hdr, bool fetch) {
   STORYHDR take = *hdr;
-  if (const int rc = fetch ? Oldest_Take(addr, hdr, &take) : Is_Stored(*addr) ? 0 : kErrBadArgument) return rc;
+  if (const int rc = fetch ? Oldest_Take(addr, hdr, &take) : Is_None(*addr) ? kErrBadArgument : 0) return rc;
   return Step_Take(way, addr, hdr, take);
 }
 

@@ -1,7 +1,8 @@
 // Moving along the versions and the takes of a story. *addr names the story and *hdr is its header; a move updates
 // both. With `fetch` the start's header is read first. Packs are reused, so a link counts only when its target points
 // back, and a link between takes only when its target has the key of the chain too. The answer is 1 for a move, 0 for
-// none, or an error code: kErrBadArgument for a start that is not stored. Any thread.
+// none, or an error code: kErrBadArgument for a start of no pack (kNoPack), or one that is not stored and has its
+// header read. Any thread.
 #pragma once
 
 #include <cstdint>

@@ -130,16 +130,21 @@ TEST_F(LinkNavigation, TakesNoStoryOfAReusedPackForATake) {
                 {kOther4, 3, 1, kOther3, "OTHER 3", "0:3 - 0:4 -"}});
 }
 
-TEST_F(LinkNavigation, RefusesAStartThatIsNotStored) {
+// Without a fetch only no pack is refused: the start is compared with the back links of the targets, which do not name
+// it. With a fetch its header cannot be read.
+TEST_F(LinkNavigation, StepsFromAStartThatIsNotStoredOnlyByTheLinksOfItsHeader) {
   using Step = int (*)(STORYADDR*, STORYHDR*, uint16_t);
   for (const Step step :
        {Story_Link_Newer, Story_Link_Older, Story_Link_Newest, Story_Link_Oldest, Story_Ext_Next, Story_Ext_Prev}) {
-    for (const STORYADDR start : {STORYADDR{5, 3}, STORYADDR{6, 0}}) {
-      // Without a fetch the links are those of this header.
-      STORYHDR hdr = Stored_Header(kT2);
-      STORYADDR at = start;
-      EXPECT_EQ(step(&at, &hdr, 0), -18) << testing::PrintToString(start);
-      EXPECT_EQ(at, start);
+    for (const STORYADDR start : {STORYADDR{5, 3}, STORYADDR{6, 0}, kNoStory}) {
+      for (const uint16_t fetch : {0, 1}) {
+        // Without a fetch the links are those of this header.
+        STORYHDR hdr = Stored_Header(kT2);
+        STORYADDR at = start;
+        EXPECT_EQ(step(&at, &hdr, fetch), start == kNoStory || fetch ? -18 : 0)
+            << testing::PrintToString(start) << " fetch " << fetch;
+        EXPECT_EQ(at, start);
+      }
     }
   }
 }
