@@ -183,9 +183,10 @@ uint8_t* Get_Link_Text(uint16_t type, uint16_t pack, uint16_t story) {
 
 int Get_Link_Entry(uint16_t type, uint16_t pack, uint16_t story, uint8_t* out) {
   Store_Unaligned(out, kNoTakes);
-  if (pack >= num_packs || story >= kPackStories) return kErrBadArgument;
+  if (story >= kPackStories) return kErrBadArgument;
   RingReader ring;
-  if (Ring_Distance(pack, type == kWorkingLinks ? cur_pack : bk_link_pack) >= 2) return 0;
+  // A pack beyond the ring is neither of the two, however its number falls modulo num_packs.
+  if (pack >= num_packs || Ring_Distance(pack, type == kWorkingLinks ? cur_pack : bk_link_pack) >= 2) return 0;
   const Table table = Table_Of(type);
   MutexGuard lock(table.mutex);
   Take take;

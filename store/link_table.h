@@ -93,6 +93,7 @@ int Read_Take_Header(STORYADDR at, const LINKNODE& head, STORYHDR* out);
 uint8_t* Get_Link_Text(uint16_t type, uint16_t pack, uint16_t story);
 
 // 1 with the story's ExtArea in `out`; else that is all 0xFF and the answer is 0, kErrFailure for an inconsistent table
-// or kErrBadArgument for an address out of range. Only the table's own pack and the one before are answered for. A
-// take that is gone is not answered for, and is left out of the ext areas of the others.
+// or kErrBadArgument for a story number of kPackStories or more. Only the table's own pack and the one before are
+// answered for: any other, one beyond the ring too, has 0. A take that is gone is not answered for, and is left out of
+// the ext areas of the others.
 int Get_Link_Entry(uint16_t type, uint16_t pack, uint16_t story, uint8_t* out);

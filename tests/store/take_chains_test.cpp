@@ -182,22 +182,25 @@ TEST_F(TakeChains, RefuseRecordsAndAddressesOutOfRange) {
   const uint8_t* key = link_nodes[0].link_key;
   uint8_t ext[16];
   const uintmax_t file_size = std::filesystem::file_size("main/linkhdr.np");
-  const std::pair<const char*, std::function<int()>> refused[] = {
-      {"a chain", [&] { return Add_Story_Link(256, 9, 600, key, 5, 1, 1, nullptr); }},
-      {"an answer", [&] { return Add_Story_Link(-3, 9, 600, key, 5, 1, 1, nullptr); }},
-      {"a pack", [&] { return Add_Story_Link(0, 9, 600, key, 6, 1, 1, nullptr); }},
-      {"a story", [&] { return Add_Story_Link(0, 9, 600, key, 5, 8192, 1, nullptr); }},
-      {"a finished chain", [] { return Finish_Link_Chain(256); }},
-      {"a loaded pack", [] { return Load_Link_Table(0, 6); }},
-      {"a saved pack", [] { return Save_Link_Table(6); }},
-      {"an indexed record", [] { return Set_Link_Index(0, 256, 0); }},
-      {"an indexed item", [] { return Set_Link_Index(0, 0, 10); }},
-      {"a cleared record", [] { return Clear_Link_Index(256, 0); }},
-      {"a cleared item", [] { return Clear_Link_Index(0, 10); }},
-      {"an entry's pack", [&] { return Get_Link_Entry(0, 6, 0, ext); }},
-      {"an entry's story", [&] { return Get_Link_Entry(0, 5, 8192, ext); }},
+  const std::tuple<const char*, std::function<int()>, int> refused[] = {
+      {"a chain", [&] { return Add_Story_Link(256, 9, 600, key, 5, 1, 1, nullptr); }, -18},
+      {"an answer", [&] { return Add_Story_Link(-3, 9, 600, key, 5, 1, 1, nullptr); }, -18},
+      {"a pack", [&] { return Add_Story_Link(0, 9, 600, key, 6, 1, 1, nullptr); }, -18},
+      {"a story", [&] { return Add_Story_Link(0, 9, 600, key, 5, 8192, 1, nullptr); }, -18},
+      {"a finished chain", [] { return Finish_Link_Chain(256); }, -18},
+      {"a loaded pack", [] { return Load_Link_Table(0, 6); }, -18},
+      {"a saved pack", [] { return Save_Link_Table(6); }, -18},
+      {"an indexed record", [] { return Set_Link_Index(0, 256, 0); }, -18},
+      {"an indexed item", [] { return Set_Link_Index(0, 0, 10); }, -18},
+      {"a cleared record", [] { return Clear_Link_Index(256, 0); }, -18},
+      {"a cleared item", [] { return Clear_Link_Index(0, 10); }, -18},
+      // Neither the table's pack nor the one before, also where it falls on them modulo the ring
+      {"an entry's pack", [&] { return Get_Link_Entry(0, 6, 0, ext); }, 0},
+      {"an entry's pack beyond the ring", [&] { return Get_Link_Entry(0, 6 + 5, 0, ext); }, 0},
+      {"an entry's story", [&] { return Get_Link_Entry(0, 5, 8192, ext); }, -18},
   };
-  for (const auto& [what, call] : refused) EXPECT_EQ(call(), -18) << what;
+  for (const auto& [what, call, answer] : refused) EXPECT_EQ(call(), answer) << what;
+  EXPECT_EQ(std::vector(ext, ext + sizeof ext), std::vector<uint8_t>(sizeof ext, 0xFF));
   {
     MutexGuard lock(hLinkSem);
     for (const auto& [head, rec, pack, story] :
