@@ -76,7 +76,8 @@ int List_Newest_Headers(uint16_t pack, uint8_t* bitmap, uint16_t count, STORYHDR
 
 int List_Bitmap_Stories(uint16_t user, uint16_t id, uint16_t pack, uint16_t start, uint16_t max, uint8_t dir,
                         STORYADDR* out) {
-  if (pack >= num_packs || user >= kUsers) return kErrBadArgument;
+  // A user that there is not has no pack whose bitmap can be had, and so no story.
+  if (pack >= num_packs) return kErrBadArgument;
   RingReader ring;
   const bool forward = dir == kForward;
   int listed = 0;

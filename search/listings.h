@@ -21,7 +21,8 @@ int List_Bitmap_Headers(uint16_t user, uint16_t id, uint16_t pack, uint16_t star
 int List_Newest_Headers(uint16_t pack, uint8_t* bitmap, uint16_t count, STORYHDR* hdrs, uint16_t* stories,
                         uint16_t* ranks, BMSUM* sum, uint16_t user);
 
-// Up to `max` addresses, from pack to pack to the end of the ring. A pack whose bitmap cannot be had is passed over.
+// Up to `max` addresses, from pack to pack to the end of the ring. A pack whose bitmap cannot be had is passed over,
+// every pack for a user that there is not.
 int List_Bitmap_Stories(uint16_t user, uint16_t id, uint16_t pack, uint16_t start, uint16_t max, uint8_t dir,
                         STORYADDR* out);
 

@@ -78,7 +78,7 @@ bool Gword_In_Pack(uint16_t slot, uint16_t pack) {
 }
 
 uint16_t Core_Word_In_Pack(uint16_t id, uint16_t pack) {
-  if (pack >= num_packs) return 0;
   if (id >= kCoreWords) return 1;
+  if (pack >= num_packs) return 0;
   return pack == cur_pack ? core_refs[id].count != kNone : Test_Bit(Presence_Row(gdict.core_rows, id), pack);
 }

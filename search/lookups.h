@@ -32,5 +32,5 @@ uint16_t Word_In_Pack(const uint8_t* word, uint8_t len, uint16_t pack);    // th
 
 bool Gword_In_Pack(uint16_t slot, uint16_t pack);
 
-// 1 or 0. A common word counts as present everywhere.
+// 1 or 0. A common word counts as present everywhere, whatever the pack.
 uint16_t Core_Word_In_Pack(uint16_t id, uint16_t pack);

@@ -172,7 +172,6 @@ TEST_F(ArgumentRanges, AValueJustOutsideItsRangeIsRefusedAndTouchesNothing) {
       {"Gword_In_Pack slot", [&] { return int{Gword_In_Pack(gdict_hdr.gwcap, 0)}; }, 0, kUntouched},
       {"Gword_In_Pack pack", [&] { return int{Gword_In_Pack(0, no_pack)}; }, 0, kUntouched},
       {"Core_Word_In_Pack", [&] { return Core_Word_In_Pack(0, no_pack); }, 0, kUntouched},
-      {"Core_Word_In_Pack common", [&] { return Core_Word_In_Pack(kCoreWords, no_pack); }, 0, kUntouched},
       {"Find_Pack_Name_Group", [&] { return Find_Pack_Name_Group(no_pack, 0); }, kNone, kUntouched},
       {"Find_Name_Record", [&] { return Find_Name_Record(no_pack, 0, 0, 1); }, kNone, kUntouched},
       {"Find_Name_Record count", [&] { return Find_Name_Record(0, 0, 1, kPackStories); }, kNone, kUntouched},
@@ -352,6 +351,7 @@ TEST_F(ArgumentRanges, AValueThatHasAMeaningIsServed) {
   const QuerySet hits_from_0 = New_Qset("KEY=(quartz)"), hits_past_the_ring = New_Qset("KEY=(quartz)");
   const QuerySet progress_from_3 = New_Qset("KEY=(quartz)"), progress_past_the_ring = New_Qset("KEY=(quartz)");
   std::vector<BMSUM> estimate(num_packs);
+  std::vector<STORYADDR> addresses(4, kNoStory);
   uint32_t total = 0;
   const auto hits = [&](uint16_t start, const QuerySet& set) {
     return Qset_Hits(&set.query, start, 1, kAllStoriesId, set.slot, estimate.data(), &total, nullptr);
@@ -369,11 +369,18 @@ TEST_F(ArgumentRanges, AValueThatHasAMeaningIsServed) {
       {"Qset_Hits start", [&] { return hits(num_packs, hits_past_the_ring); }, [&] { return hits(0, hits_from_0); }},
       {"Qset_Progress start", [&] { return progress(num_packs + 3, progress_past_the_ring); },
        [&] { return progress(3, progress_from_3); }},
+      // A common word is in every pack, without a look at the pack
+      {"Core_Word_In_Pack common", [&] { return Core_Word_In_Pack(kCoreWords, num_packs); }, [] { return 1; }},
+      // No pack's bitmap can be had for a user that there is not, and each is passed over
+      {"List_Bitmap_Stories user",
+       [&] { return List_Bitmap_Stories(kUsers, kAllStoriesId, 0, 0, 4, kForward, addresses.data()); },
+       [] { return 0; }},
       // Only a rolled pack has a word list
       {"Find_Pack_Word current", [&] { return Find_Pack_Word(local.bytes, local.length, cur_pack); },
        [] { return int{kNone}; }},
   };
   for (const auto& [name, call, as] : calls) EXPECT_EQ(call(), as()) << name;
+  EXPECT_THAT(addresses, testing::Each(kNoStory));
   EXPECT_EQ(Pack_States(hits_past_the_ring.id), Pack_States(hits_from_0.id));
   EXPECT_EQ(Pack_States(hits_past_the_ring.id), "++++");
   EXPECT_EQ(Pack_States(progress_past_the_ring.id), Pack_States(progress_from_3.id));

@@ -99,7 +99,7 @@ TEST_F(BitmapIds, NobodyGetsWhatIsAnotherUsersOrNobodys) {
     const QUERYREC query{};
     const PackBitmap packs = {0xF};
     EXPECT_EQ(Create_Qset(&query, user, 0, packs), kErrBadArgument);
-    EXPECT_EQ(List_Bitmap_Stories(user, 0, 0, 0, 1, kForward, nullptr), kErrBadArgument);
+    EXPECT_EQ(List_Bitmap_Stories(user, 0, 0, 0, 1, kForward, nullptr), 0);  // no pack's bitmap can be had
     Delete_Owner_Csets(user);
     Delete_Fset(user, 7002);
     EXPECT_EQ(cset_count, 2);
