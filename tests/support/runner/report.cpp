@@ -54,25 +54,36 @@ std::string Timestamp(int64_t ms, bool xml) {
   return xml ? text : std::string(text) + 'Z';
 }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 // An attribute's value; characters that XML does not allow are left out, as gtest does.
 std::string Xml(std::string_view text) {
   std::string escaped;
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '<')
-      escaped += "&lt;";
-    else if (c == '>')
-      escaped += "&gt;";
-    else if (c == '&')
-      escaped += "&amp;";
-    else if (c == '\'')
-      escaped += "&apos;";
-    else if (c == '"')
-      escaped += "&quot;";
-    else if (c == '\t' || c == '\n' || c == '\r')
-      escaped += "&#x0" + std::string(1, "0123456789ABCDEF"[byte]) + ';';
-    else if (byte >= 0x20)
-      escaped += c;
+    switch (c) {
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\t':
+      case '\n':
+      case '\r':
+        escaped += std::string("&#x0") + kHexDigits[int(c)] + ';';
+        break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20) escaped += c;
+    }
   }
   return escaped;
 }
@@ -81,22 +92,34 @@ std::string Json(std::string_view text) {
   std::string escaped;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '"' || c == '/')
-      escaped += std::string("\\") + c;
-    else if (c == '\b')
-      escaped += "\\b";
-    else if (c == '\t')
-      escaped += "\\t";
-    else if (c == '\n')
-      escaped += "\\n";
-    else if (c == '\f')
-      escaped += "\\f";
-    else if (c == '\r')
-      escaped += "\\r";
-    else if (byte < 0x20)
-      escaped += "\\u00" + std::string(1, "01"[byte >> 4]) + "0123456789ABCDEF"[byte & 15];
-    else
-      escaped += c;
+    switch (c) {
+      case '\\':
+      case '"':
+      case '/':
+        escaped += std::string("\\") + c;
+        break;
+      case '\b':
+        escaped += "\\b";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\f':
+        escaped += "\\f";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      default:
+        if (byte < 0x20) {
+          escaped += std::string("\\u00") + kHexDigits[byte >> 4] + kHexDigits[byte & 15];
+        } else {
+          escaped += c;
+        }
+    }
   }
   return escaped;
 }
