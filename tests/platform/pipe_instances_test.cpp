@@ -2,11 +2,9 @@
 // one, and what the name leaves behind.
 #include <gmock/gmock.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -55,38 +53,29 @@ bool Await(const std::atomic<int>& count, int value) {
   return true;
 }
 
-int Failures() { return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
-
 // Processes that run at the same time, each bounded in time.
 class Processes {
  public:
   ~Processes() { Wait(); }
 
   pid_t Start(const std::function<void()>& body) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
+    children_.push_back(Start_Child([&] {
       alarm(kBoundSeconds);
-      const int inherited = Failures();
       body();
-      std::fflush(nullptr);
-      _exit(Failures() > inherited ? kExitExpectationFailed : 0);
-    }
-    children_.push_back(child);
-    return child;
+    }));
+    return children_.back().pid;
   }
 
   // Expects each to have ended well.
   void Wait() {
-    for (const pid_t child : std::exchange(children_, {})) {
-      int status = -1;
-      waitpid(child, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << child << " ended with " << status;
+    for (const Child& child : std::exchange(children_, {})) {
+      const Outcome outcome = Finish(child);
+      EXPECT_EQ(outcome.exit_code, 0) << "process " << child.pid << ": " << outcome.output;
     }
   }
 
  private:
-  std::vector<pid_t> children_;
+  std::vector<Child> children_;
 };
 
 std::vector<std::string> Left_Behind() {
