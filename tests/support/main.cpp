@@ -89,6 +89,9 @@ struct Run {
   std::vector<std::string> command;
   ReportPlace report;
   std::string scratch;  // a directory of this run's own
+
+  // The file that gtest in a test's process removes when its run there comes to its end in order.
+  std::string Premature_Exit_File() const { return scratch + "/running"; }
 };
 
 // Starts this program again for the one test, and sees how it ended. The test writes where this process does.
@@ -101,7 +104,7 @@ ReportedTest Run_Alone(const Run& run, const testing::TestInfo& test) {
   words.push_back("--gtest_repeat=1");
   words.push_back("--gtest_shuffle=0");
   words.push_back(Report_Flag(run.report, report));
-  ReportedTest ran{&test, Run_Test_Process(words, run.scratch + "/running"), ""};
+  ReportedTest ran{&test, Run_Test_Process(words, run.Premature_Exit_File()), ""};
   if (!ran.end.unreported.empty()) std::printf("[  FAILED  ] %s: %s\n", name.c_str(), ran.end.unreported.c_str());
   if (run.report.format.empty()) return ran;
   // A process that ended otherwise than gtest in it said may have written a report that does not show the failure.
@@ -163,7 +166,7 @@ int Run_Each_Test_Alone(const std::vector<std::string>& command) {
   unsetenv("GTEST_TOTAL_SHARDS");
   unsetenv("GTEST_SHARD_INDEX");
   setenv(TEST_IN_PROCESS, kPartOfARun, 1);
-  setenv("TEST_PREMATURE_EXIT_FILE", (run.scratch + "/running").c_str(), 1);
+  setenv("TEST_PREMATURE_EXIT_FILE", run.Premature_Exit_File().c_str(), 1);
   Pass_On_Ending_Signals();
   const int repeat = GTEST_FLAG_GET(repeat);
   int seed = GTEST_FLAG_GET(shuffle) ? First_Seed() : 0;
