@@ -4,17 +4,18 @@
 // that leads to the directory (relative or absolute, through symbolic links) meets the same hold, and emptying or
 // refilling the directory does not lose it. It lasts at most as long as its process, however that ends: the system lets
 // go of the holds of a process that is killed. It is not passed on: neither a program that the process starts nor a
-// child that it forks has it. It keeps out only those who ask for a hold as well, and guards no file against reads or
-// writes. Take and let go of holds on one thread.
+// child that it forks has it, however the fork falls. It keeps out only those who ask for a hold as well, and guards no
+// file against reads or writes.
 #pragma once
 
 #include <string>
 
+#include "platform/own_descriptors.h"
 #include "platform/status.h"
 
 namespace os {
 
-using HoldId = int;
+using HoldId = OwnDescriptor;
 
 // kOk, with the hold in *held. kInUse when the directory is held already, in this process or another: nothing waits.
 // Otherwise why the directory cannot be opened, kFileNotFound for one that does not exist.

@@ -5,12 +5,14 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "tests/support/child.h"
+#include "tests/support/forks.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -91,6 +93,20 @@ TEST_F(Holds, EndWithTheirProcessAndAreNotPassedOn) {
     EXPECT_EQ(Hold_In_Child("d"), os::kOk);
   }
   close(keep[1]);
+}
+
+// A child forked at any moment of a hold, the first one included, neither waits for the parent nor keeps its lock.
+TEST_F(Holds, PassToNoChildForkedWhileTheyAreTaken) {
+  fs::create_directory("d");
+  const std::string directory = Path("d");
+  const auto hold_and_let_go = [&] {
+    os::HoldId held;
+    if (os::Hold_Directory(directory, &held) == os::kOk) os::Let_Go(held);
+  };
+  const ForkRace race = Fork_Beside(
+      hold_and_let_go, [&] { return Descriptors_Of(directory.c_str()); }, 400);
+  EXPECT_EQ(race.hung, 0);
+  EXPECT_EQ(std::count(race.codes.begin(), race.codes.end(), 0), 400);
 }
 
 }  // namespace
