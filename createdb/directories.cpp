@@ -75,7 +75,7 @@ int Get_DataDir(int argc, char** argv) {
 
 void Hold_Data_Dirs() {
   DirRef refused;
-  const os::Status status = Hold_Db_Dirs(false, &refused);
+  const os::Status status = Hold_Db_Dirs(false, true, &refused);
   if (status == os::kOk) return;
   db_errno = kErrOpen;
   Abort_Creation(status == os::kInUse ? "Data Directory in use by another process" : "Cannot lock Data Directory");

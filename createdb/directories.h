@@ -8,8 +8,9 @@ inline int server_only;
 // set must exist, and be named only once.
 int Get_DataDir(int argc, char** argv);
 
-// Holds the Main directories until the program ends, so that no process opens the database while it is made; ends the
-// program, before anything is changed, when another process holds one of them.
+// Holds the Main directories, but for the server files alone, and the server directory until the program ends, so that
+// no process opens the database while it is made; ends the program, before anything is changed, when another process
+// holds one of them.
 void Hold_Data_Dirs();
 
 // Asks before a database, or any other file in its directories, is erased. Answers 0.

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   Clear_Config();
   Take_Pack_Count(argv[1]);
   Get_DataDir(argc, argv);
-  if (!server_only) Hold_Data_Dirs();
+  Hold_Data_Dirs();
   Check_Existing_DB();
 
   if (!server_only) Empty_Data_Dirs();

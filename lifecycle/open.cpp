@@ -1,10 +1,13 @@
 #include "lifecycle/open.h"
 
+#include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "lifecycle/installation.h"
 #include "lifecycle/loading.h"
 #include "lifecycle/new_pack.h"
+#include "platform/directory.h"
 #include "services/log.h"
 #include "services/text.h"
 #include "store/config.h"
@@ -22,31 +25,49 @@
 
 namespace {
 
-// Set once the process holds the directories of a database. Its tables and threads are made for that one alone.
-bool holds_database;
+// The first open of the process claims it, on whichever thread; every later one is refused, whatever became of it.
+enum OpenState : int { kNotOpened, kOpening, kOpened, kOpenFailed };
+constinit std::atomic<int> open_state = kNotOpened;
+
+int Claim_Open() {
+  int seen = kNotOpened;
+  if (open_state.compare_exchange_strong(seen, kOpening)) return 0;
+  // The open that claimed it may be making the log's lock meanwhile.
+  Log_Error_Nolock(seen == kOpenFailed ? "Database failed to open before in this process"
+                                       : "Database already opened by this process");
+  return Fail_With(kErrOpen);
+}
+
+// The mirror would write the Backup copy of a file over its Main copy.
+int Check_Sets_Apart() {
+  for (unsigned backup = 0; backup_db && backup < NumDataDir[kBackupSet]; ++backup) {
+    for (unsigned main = 0; main < NumDataDir[kMainSet]; ++main) {
+      if (!os::Is_Same_File(DataDir[kBackupSet][backup], DataDir[kMainSet][main])) continue;
+      Log_Error(Format("Backup Database in %s is the Main Database in %s", DataDir[kBackupSet][backup],
+                       DataDir[kMainSet][main])
+                    .c_str());
+      return Fail_With(kErrDuplicateFile);
+    }
+  }
+  return 0;
+}
 
 // Before anything is changed or allocated, so that a refused open leaves the database, and the process, as they were.
 int Hold_Database() {
   DirRef refused;
-  const os::Status status = Hold_Db_Dirs(backup_db, &refused);
-  if (status == os::kOk) {
-    holds_database = true;
-    return 0;
-  }
-  Log_Error(
-      Format(status == os::kInUse ? "%s Database in %s is in use by another process" : "Cannot lock %s Database in %s",
-             kSetNames[refused.set], DataDir[refused.set][refused.directory])
-          .c_str());
+  const os::Status status = Hold_Db_Dirs(backup_db, true, &refused);
+  if (status == os::kOk) return 0;
+  const std::string where = Format("%s Database in %s", refused.set, refused.directory.c_str());
+  Log_Error((status == os::kInUse ? where + " is in use by another process"
+                                  : Format("Cannot lock %s: %s", where.c_str(), refused.why.c_str()))
+                .c_str());
   return Fail_With(kErrOpen);
 }
 
 int Find_Database() {
-  if (holds_database) {
-    Log_Error("Database already opened by this process");
-    return Fail_With(kErrOpen);
-  }
   Clear_Config();
-  if (Get_Db_Dirs() || Hold_Database() || Check_Db_Files(kMainSet) || (backup_db && Check_Db_Files(kBackupSet))) {
+  if (Get_Db_Dirs() || Check_Sets_Apart() || Hold_Database() || Check_Db_Files(kMainSet) ||
+      (backup_db && Check_Db_Files(kBackupSet))) {
     return kErrFailure;
   }
   std::printf("Loading Config!\n");
@@ -93,7 +114,9 @@ int Start_Mirror() {
 
 }  // namespace
 
-int Load_All_Db_Mem(int16_t no_server) {
+namespace {
+
+int Open_Database(int16_t no_server) {
   if (Find_Database() || Load_Vocabulary() || Open_Files(no_server) || Load_Glob_Hdr() || Alloc_Db_Mem() ||
       Load_Db_Mem()) {
     return kErrFailure;
@@ -106,6 +129,15 @@ int Load_All_Db_Mem(int16_t no_server) {
   if (no_server) backup_db = 0;
   if (backup_db && Start_Mirror() != 0) return kErrFailure;
   return !no_server && db_mode == kServerMode ? Sync_User_Data() : 0;
+}
+
+}  // namespace
+
+int Load_All_Db_Mem(int16_t no_server) {
+  if (Claim_Open() != 0) return kErrFailure;
+  const int rc = Open_Database(no_server);
+  open_state = rc == 0 ? kOpened : kOpenFailed;
+  return rc;
 }
 
 int Load_Db_Mem() {

@@ -18,8 +18,9 @@ namespace os {
 using HoldId = OwnDescriptor;
 
 // kOk, with the hold in *held. kInUse when the directory is held already, in this process or another: nothing waits.
-// Otherwise why the directory cannot be opened, kFileNotFound for one that does not exist.
-Status Hold_Directory(const std::string& path, HoldId* held);
+// Otherwise why the directory cannot be opened or locked, kFileNotFound for one that does not exist; *why, when
+// given, then has the system's own words for it.
+Status Hold_Directory(const std::string& path, HoldId* held, std::string* why = nullptr);
 
 void Let_Go(HoldId held);
 

@@ -30,25 +30,33 @@ void Let_Go_From(size_t first) {
   Holds().resize(first);
 }
 
+// Answers os::kOk also for a directory that does not exist.
+os::Status Hold_Once(const std::string& name, std::string* why) {
+  if (Is_Held(name)) return os::kOk;
+  os::HoldId hold;
+  const os::Status status = os::Hold_Directory(name, &hold, why);
+  if (status == os::kOk) Holds().push_back({name, hold});
+  return status == os::kFileNotFound || status == os::kPathNotFound ? os::kOk : status;
+}
+
 }  // namespace
 
-os::Status Hold_Db_Dirs(bool with_backup, DirRef* refused) {
+os::Status Hold_Db_Dirs(bool with_backup, bool with_server, DirRef* refused) {
   const size_t before = Holds().size();
+  const auto hold = [&](const char* set, const std::string& name) {
+    std::string why;
+    const os::Status status = Hold_Once(name, &why);
+    if (status != os::kOk) {
+      Let_Go_From(before);
+      *refused = {set, name, status == os::kInUse ? "" : why};
+    }
+    return status;
+  };
   for (const uint16_t set : {kMainSet, kBackupSet}) {
     if (set == kBackupSet && !with_backup) break;
     for (unsigned directory = 0; directory < NumDataDir[set]; ++directory) {
-      const std::string name = DataDir[set][directory];
-      if (Is_Held(name)) continue;
-      os::HoldId hold;
-      const os::Status status = os::Hold_Directory(name, &hold);
-      if (status == os::kOk) {
-        Holds().push_back({name, hold});
-      } else if (status != os::kFileNotFound && status != os::kPathNotFound) {
-        Let_Go_From(before);
-        *refused = {set, directory};
-        return status;
-      }
+      if (const os::Status status = hold(kSetNames[set], DataDir[set][directory])) return status;
     }
   }
-  return os::kOk;
+  return with_server ? hold("Server", std::string(".") + os::kPathSeparator) : os::kOk;
 }

@@ -18,8 +18,9 @@ constexpr int kErrSemaphore = -22;
 constexpr int kErrBackupWrite = -105;
 constexpr int kErrBackupOpen = -108;
 
-// Why the open, or a load or save that answered kErrFailure, failed. Only the opening and saving thread sets it.
-inline int db_errno;
+// Why the open, or a load or save that answered kErrFailure, failed: each thread has its own, which tells of the calls
+// that it made itself.
+inline thread_local int db_errno;
 
 inline int Fail_With(int reason) {
   db_errno = reason;

@@ -50,9 +50,12 @@ struct Take {
   uint16_t rec, item;
 };
 
+// A Backup table that no one has allocated holds nothing.
+bool Is_There(const Table& table) { return table.hdr != nullptr; }
+
 // 1 with the place in its chain of a take that is not gone, 0 or kErrFailure.
 int Find_Take(const Table& table, STORYADDR at, Take* take) {
-  const uint16_t entry = table.hdr->nused > 0 ? table.Slot(at) : kNone;
+  const uint16_t entry = Is_There(table) && table.hdr->nused > 0 ? table.Slot(at) : kNone;
   if (entry == kNone) return 0;
   *take = {uint16_t(entry / kTakesPerRecord), uint16_t(entry % kTakesPerRecord)};
   if (!Is_Filled_Record(table, take->rec)) return kErrFailure;
@@ -120,6 +123,7 @@ int Load_Link_Table(uint16_t type, uint16_t pack) {
   const uint16_t section = hdr && hdr->stor == 0 ? Pack_Before(pack) : pack;
   const auto read = [&](Region region, void* out) { return Read_Block_At(out, region.size, 1, stream, region.offset); };
   const Table table = Table_Of(type);
+  if (!Is_There(table) && Alloc_Link_Table(type) != 0) return kErrFailure;
   MutexGuard lock(table.mutex);
   if (!read(Link_Table_Region(section), table.hdr) || !read(Link_Text_Region(section), table.text)) {
     return Fail_With(kErrRead);
@@ -142,6 +146,7 @@ int Save_Link_Table(uint16_t pack) {
 
 int Rebuild_Link_Index(uint16_t type) {
   const Table table = Table_Of(type);
+  if (!Is_There(table)) return 0;
   Empty_Index(table);
   For_Each_Bit(table.hdr->used_map, sizeof table.hdr->used_map, [&](uint16_t rec) {
     if (!Is_Filled_Record(table, rec)) return;
@@ -153,7 +158,7 @@ int Rebuild_Link_Index(uint16_t type) {
 int Set_Link_Index(uint16_t type, uint16_t rec, uint16_t item) {
   if (rec >= kLinkRecords || item >= kTakesPerRecord) return kErrBadArgument;
   const Table table = Table_Of(type);
-  table.Slot(table.nodes[rec].items[item]) = rec * kTakesPerRecord + item;
+  if (Is_There(table)) table.Slot(table.nodes[rec].items[item]) = rec * kTakesPerRecord + item;
   return 0;
 }
 
@@ -183,7 +188,7 @@ uint8_t* Get_Link_Text(uint16_t type, uint16_t pack, uint16_t story) {
 
 int Get_Link_Entry(uint16_t type, uint16_t pack, uint16_t story, uint8_t* out) {
   Store_Unaligned(out, kNoTakes);
-  if (story >= kPackStories) return kErrBadArgument;
+  if (story >= kPackStories) return 0;
   RingReader ring;
   // A pack beyond the ring is neither of the two, however its number falls modulo num_packs.
   if (pack >= num_packs || Ring_Distance(pack, type == kWorkingLinks ? cur_pack : bk_link_pack) >= 2) return 0;

@@ -55,7 +55,7 @@ inline LinkBlock* link_text;
 inline uint16_t link_cursor = kNone;  // where the walk for expired chains stands; kNone: at the start
 
 // A read-only copy from the Backup set, as of bk_link_pack. A program that loads it supplies bk_pack_hdr; a pack
-// without an entry is taken to hold stories.
+// without an entry is taken to hold stories. Until it is allocated or loaded it holds nothing.
 inline LINKTAB* bk_link_hdr;
 inline LINKNODE* bk_link_nodes;
 inline LinkIndexHalf* bk_link_idx;
@@ -64,7 +64,7 @@ inline uint16_t bk_link_pack;
 inline PACKHDR* bk_pack_hdr[kMaxPacks];
 
 // These two answer 0, or kErrFailure with db_errno. A pack without stories takes over the table of the one before.
-// Loading for a pack that the ring does not have answers kErrBadArgument.
+// Loading for a pack that the ring does not have answers kErrBadArgument; loading allocates a table that is not yet.
 int Alloc_Link_Table(uint16_t type);
 int Load_Link_Table(uint16_t type, uint16_t pack);
 
@@ -92,8 +92,8 @@ int Read_Take_Header(STORYADDR at, const LINKNODE& head, STORYHDR* out);
 // The block of the chain that holds the story, or null.
 uint8_t* Get_Link_Text(uint16_t type, uint16_t pack, uint16_t story);
 
-// 1 with the story's ExtArea in `out`; else that is all 0xFF and the answer is 0, kErrFailure for an inconsistent table
-// or kErrBadArgument for a story number of kPackStories or more. Only the table's own pack and the one before are
-// answered for: any other, one beyond the ring too, has 0. A take that is gone is not answered for, and is left out of
+// 1 with the story's ExtArea in `out`; else that is all 0xFF and the answer is 0, or kErrFailure for an inconsistent
+// table. Only the table's own pack and the one before are answered for: any other, one beyond the ring or a story
+// number beyond a pack too, has 0. A take that is gone is not answered for, and is left out of
 // the ext areas of the others.
 int Get_Link_Entry(uint16_t type, uint16_t pack, uint16_t story, uint8_t* out);

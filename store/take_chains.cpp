@@ -116,9 +116,9 @@ int Find_Link_Chain(uint8_t feed, const uint8_t* key, int more) {
 
 int Add_Story_Link(int found, uint8_t feed, uint16_t minute, const uint8_t* key, uint16_t pack, uint16_t story,
                    int more, const uint8_t* block) {
-  const bool is_chain_or_none = found >= kNotLinked && found < kLinkRecords;
-  if (!is_chain_or_none || !Is_Take_Address(pack, story)) return kErrBadArgument;
   if (found == kNotLinked) return 0;
+  const bool is_chain_or_new = found >= kNewChain && found < kLinkRecords;
+  if (!is_chain_or_new || !Is_Take_Address(pack, story)) return kErrBadArgument;
   MutexGuard lock(hLinkSem);
   const uint16_t free = Find_Free_Link_Rec();
   // A chain that was found may have been finished since.
@@ -178,7 +178,6 @@ void Add_Link_Rec(uint16_t head, uint16_t rec, uint16_t pack, uint16_t story, ui
 }
 
 void Expire_Pack_Links(uint16_t pack) {
-  if (pack >= num_packs) return;
   MutexGuard lock(hLinkSem);
   for (const uint16_t entry : link_idx[(pack + 1) % 2]) {
     if (entry != kNone) link_nodes[link_nodes[entry / kTakesPerRecord].head].status = kChainTimedOut;
@@ -230,7 +229,7 @@ int Make_Link_Story() {
 }
 
 int Finish_Link_Chain(uint16_t rec) {
-  if (rec >= kLinkRecords) return kErrBadArgument;
+  if (rec >= kLinkRecords) return 0;
   RingReader ring;
   MutexGuard lock(hLinkSem);
   Close_Link_Chain(rec);

@@ -18,7 +18,8 @@ constexpr int kNotLinked = -2;
 int Find_Link_Chain(uint8_t feed, const uint8_t* key, int more);
 
 // After it is stored, with that answer. `block`, if not null, becomes or is ORed into the chain's block. Answers 0, or
-// kErrBadArgument for an answer that Find_Link_Chain cannot give or an address that no pack can have.
+// kErrBadArgument for an answer that Find_Link_Chain cannot give or an address that no pack can have; kNotLinked does
+// nothing and answers 0, whatever the address.
 int Add_Story_Link(int found, uint8_t feed, uint16_t minute, const uint8_t* key, uint16_t pack, uint16_t story,
                    int more, const uint8_t* block);
 
@@ -28,7 +29,7 @@ uint16_t Find_Free_Link_Rec();
 void Add_Link_Rec(uint16_t head, uint16_t rec, uint16_t pack, uint16_t story, uint8_t feed, uint16_t minute,
                   const uint8_t* key, const uint8_t* block);
 
-// Cuts off the chains with a take in a pack of the other parity. Nothing for a pack that the ring does not have.
+// Cuts off the chains with a take in a pack of the other parity, also for a pack number that the ring does not have.
 void Expire_Pack_Links(uint16_t pack);
 
 // Moves link_cursor on to the next chain that has ended, or whose head has had no take for 90 minutes, and answers 1.
@@ -44,8 +45,8 @@ inline constexpr const char* link_status_text[] = {"", "Completed", "More than m
 inline Story_Header link_story_hdr;
 int Make_Link_Story();
 
-// Closes the chain (writes the ext area of every take that is not gone) and frees its records. Answers 0, or
-// kErrBadArgument for a record that the table does not have.
+// Closes the chain (writes the ext area of every take that is not gone) and frees its records. Answers 0; a record
+// that heads no chain, or that the table does not have, is left alone.
 int Finish_Link_Chain(uint16_t rec);
 
 // These require hLinkSem, taken inside a RingReader.

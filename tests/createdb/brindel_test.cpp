@@ -243,10 +243,18 @@ TEST_F(Brindel, KeepsTheListInTheCurrentDirectoryUnlessItNamesNothing) {
 
 TEST_F(Brindel, LeavesADatabaseThatAnotherProcessHoldsAsItIs) {
   Create_Database();
+  fs::create_directory("other");
   const Child holder = Start_Holder();
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"4", data_}, {"4", "D"}}) {
+  // Its server directory, the current one, holds its config.np and its server files.
+  const std::pair<std::vector<std::string>, const char*> runs[] = {
+      {{"4", data_}, "Getting NPDIR"},
+      {{"4", "D"}, "Getting NPDIR"},
+      {{"8", "SERVER"}, "Creating Server Files Only"},
+      {{"8", Path("other")}, "Getting NPDIR"},
+  };
+  for (const auto& [arguments, step] : runs) {
     EXPECT_THAT(Refusal(arguments, "Y\nY\n"),
-                EndsWith("Getting NPDIR\n  ERROR(-8): Data Directory in use by another process!\n"));
+                EndsWith(step + "\n  ERROR(-8): Data Directory in use by another process!\n"s));
   }
   Kill(holder);
   Create({"4", "D"}, "Y\nY\n");

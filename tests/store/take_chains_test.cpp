@@ -187,7 +187,12 @@ TEST_F(TakeChains, RefuseRecordsAndAddressesOutOfRange) {
       {"an answer", [&] { return Add_Story_Link(-3, 9, 600, key, 5, 1, 1, nullptr); }, -18},
       {"a pack", [&] { return Add_Story_Link(0, 9, 600, key, 6, 1, 1, nullptr); }, -18},
       {"a story", [&] { return Add_Story_Link(0, 9, 600, key, 5, 8192, 1, nullptr); }, -18},
-      {"a finished chain", [] { return Finish_Link_Chain(256); }, -18},
+      {"a new chain's story", [&] { return Add_Story_Link(-1, 9, 600, key, 5, 8192, 1, nullptr); }, -18},
+      // An unlinked story is not looked at.
+      {"an unlinked pack", [&] { return Add_Story_Link(-2, 9, 600, key, 0xFFFF, 1, 1, nullptr); }, 0},
+      {"an unlinked story", [&] { return Add_Story_Link(-2, 9, 600, key, 5, 8192, 1, nullptr); }, 0},
+      {"a finished chain", [] { return Finish_Link_Chain(256); }, 0},
+      {"a finished chain of none", [] { return Finish_Link_Chain(0xFFFF); }, 0},
       {"a loaded pack", [] { return Load_Link_Table(0, 6); }, -18},
       {"a saved pack", [] { return Save_Link_Table(6); }, -18},
       {"an indexed record", [] { return Set_Link_Index(0, 256, 0); }, -18},
@@ -197,7 +202,7 @@ TEST_F(TakeChains, RefuseRecordsAndAddressesOutOfRange) {
       // Neither the table's pack nor the one before, also where it falls on them modulo the ring
       {"an entry's pack", [&] { return Get_Link_Entry(0, 6, 0, ext); }, 0},
       {"an entry's pack beyond the ring", [&] { return Get_Link_Entry(0, 6 + 5, 0, ext); }, 0},
-      {"an entry's story", [&] { return Get_Link_Entry(0, 5, 8192, ext); }, -18},
+      {"an entry's story", [&] { return Get_Link_Entry(0, 5, 8192, ext); }, 0},
   };
   for (const auto& [what, call, answer] : refused) EXPECT_EQ(call(), answer) << what;
   EXPECT_EQ(std::vector(ext, ext + sizeof ext), std::vector<uint8_t>(sizeof ext, 0xFF));
@@ -208,7 +213,6 @@ TEST_F(TakeChains, RefuseRecordsAndAddressesOutOfRange) {
       Add_Link_Rec(head, rec, pack, story, 9, 600, key, nullptr);
     }
   }
-  Expire_Pack_Links(6);
 
   EXPECT_EQ(Listed_Records(), std::vector{0});
   EXPECT_EQ(link_nodes[0].status, 0);
@@ -251,8 +255,29 @@ TEST_F(TakeChains, ExpireWithATakeInThePackBeforeTheRolledOne) {
   Move_On();
   Add({.key = 2});
   Add({.key = 1});
-  Expire_Pack_Links(0);
-  EXPECT_EQ(std::pair(+link_nodes[0].status, +link_nodes[1].status), std::pair(3, 0));
+  // The half of the index goes by parity alone, also for a pack beyond the ring.
+  for (const auto& [pack, statuses] : {std::pair{0, std::pair{3, 0}}, {6, {3, 0}}, {7, {3, 3}}, {0xFFFF, {3, 3}}}) {
+    link_nodes[0].status = link_nodes[1].status = 0;
+    Expire_Pack_Links(pack);
+    EXPECT_EQ(std::pair(+link_nodes[0].status, +link_nodes[1].status), statuses) << pack;
+  }
+}
+
+TEST_F(TakeChains, AreNotInABackupTableThatIsNotThere) {
+  Add({.key = 1});
+  Add({.key = 1});
+  uint8_t ext[16];
+  EXPECT_EQ(Get_Link_Text(1, 5, 0), nullptr);
+  EXPECT_EQ(Get_Link_Entry(1, 5, 0, ext), 0);
+  EXPECT_EQ(std::vector(ext, ext + sizeof ext), std::vector<uint8_t>(sizeof ext, 0xFF));
+  EXPECT_EQ(Set_Link_Index(1, 0, 0), 0);
+  EXPECT_EQ(Rebuild_Link_Index(1), 0);
+  EXPECT_EQ(Entry({5, 0}, 1), "0");
+
+  // Loading makes it.
+  ASSERT_EQ(Save_Link_Table(5), 0);
+  ASSERT_EQ(Load_Link_Table(1, 5), 0);
+  EXPECT_EQ(Entry({5, 1}, 1), "5:0 - - 5:0");
 }
 
 TEST_F(TakeChains, AreSummarisedOneAfterTheOther) {

@@ -15,3 +15,7 @@ ForkRace Fork_Beside(const std::function<void()>& work, const std::function<int(
 
 // In a forked child too: how many of this process's descriptors lead to that file or directory.
 int Descriptors_Of(const char* path);
+
+// In a forked child too: how many of them carry a hold (a lock of the whole file) on it. A descriptor that only reads
+// the directory does not count.
+int Holds_Of(const char* path);
