@@ -68,7 +68,7 @@ std::string How_It_Ended(int status) {
 }
 
 // In the child of a fork, with the ending signals held: becomes the test's process, which is killed as soon as its
-// parent ends. This program has no other thread, so the child may do more than a signal handler could.
+// parent ends. The parent runs no test, so it has started no thread that could hold a lock that the child needs.
 [[noreturn]] void Become_Test_Process(pid_t parent, const char* program, char* const* argv, const sigset_t& mask) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   // The parent may have ended before it could be watched.
