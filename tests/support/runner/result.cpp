@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -101,11 +100,9 @@ class Teller : public testing::EmptyTestEventListener {
       const testing::TestProperty& property = test->result()->GetTestProperty(i);
       told.properties.emplace_back(property.key(), property.value());
     }
-    // Whole or not at all.
-    const std::string partial = path_ + ".new";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    // A process that ends while it writes has not removed the file that tells of an early end, so nobody reads this.
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     Write(out, told);
-    if (out.flush()) std::rename(partial.c_str(), path_.c_str());
   }
 
  private:

@@ -67,8 +67,8 @@ std::string How_It_Ended(int status) {
   return "with exit code " + std::to_string(WEXITSTATUS(status));
 }
 
-// In the child of a fork, with the ending signals held: becomes the test's process, which is killed as soon as its
-// parent ends. The parent runs no test, so it has started no thread that could hold a lock that the child needs.
+// In the child of vfork, with the ending signals held: becomes the test's process, which is killed as soon as its
+// parent ends. Until it starts the program, the child runs in its parent's memory, so it calls only what changes none.
 [[noreturn]] void Become_Test_Process(pid_t parent, const char* program, char* const* argv, const sigset_t& mask) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   // The parent may have ended before it could be watched.
@@ -80,8 +80,19 @@ std::string How_It_Ended(int status) {
   }
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   execv(program, argv);
-  std::fprintf(stderr, "cannot start %s: %s\n", program, std::strerror(errno));
+  constexpr char kCannot[] = "cannot start ";
+  [[maybe_unused]] const bool written = write(STDERR_FILENO, kCannot, sizeof kCannot - 1) > 0 &&
+                                        write(STDERR_FILENO, program, std::strlen(program)) > 0 &&
+                                        write(STDERR_FILENO, "\n", 1) > 0;
   _exit(EXIT_FAILURE);
+}
+
+// Answers the test's process, or -1 with errno set. Unlike fork, vfork copies nothing of this process, which a run of
+// many short tests would feel. Nothing else may live in this function's frame, which the child shares until it starts.
+[[gnu::noinline]] pid_t Start_Test_Process(pid_t parent, const char* program, char* const* argv, const sigset_t& mask) {
+  const pid_t child = vfork();
+  if (child == 0) Become_Test_Process(parent, program, argv, mask);
+  return child;
 }
 
 // Answers the status, or -1 with the reason when the process was not started.
@@ -98,8 +109,7 @@ int Start_And_Wait(const std::string& program, std::vector<std::string>& command
       reason = "not started, since the run is ending";
       return -1;
     }
-    child = fork();
-    if (child == 0) Become_Test_Process(parent, program.c_str(), argv.data(), held.before());
+    child = Start_Test_Process(parent, program.c_str(), argv.data(), held.before());
     if (child < 0) {
       reason = std::string("cannot start it: ") + std::strerror(errno);
       return -1;
