@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <link.h>
 #include <spawn.h>
+#include <sys/auxv.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -31,11 +36,19 @@ using Names = std::vector<std::string>;
 
 using Runner = ScratchTest;
 
-// As somebody would at the command line, without times. `in_process` is the setting, null for none.
-Outcome Run_Sample(std::vector<std::string> flags, const char* in_process = nullptr) {
+// As somebody would at the command line, without times. `in_process` is the setting, null for none; `in_front` is a
+// program that starts the sample, with its own flags.
+Outcome Run_Sample(std::vector<std::string> flags, const char* in_process = nullptr,
+                   std::vector<std::string> in_front = {}) {
   in_process ? setenv(TEST_IN_PROCESS, in_process, 1) : unsetenv(TEST_IN_PROCESS);
   flags.insert(flags.begin(), {RUNNER_SAMPLE, "--gtest_print_time=0"});
+  flags.insert(flags.begin(), in_front.begin(), in_front.end());
   return Run_Program(flags);
+}
+
+// The line that says how to run a failed test in one process.
+std::string Debugging(const std::string& test, const std::string& more = "") {
+  return "to debug it in one process: " TEST_IN_PROCESS "=1 " RUNNER_SAMPLE " --gtest_filter=" + test + more;
 }
 
 // For a failure message. ctest would take a skip mark of the sample's tests for one of this test's own.
@@ -62,6 +75,7 @@ Names Passed(const std::string& output) { return Lines_Of(output, {"[       OK ]
 
 const Names kAlone = {"Alone.First", "Alone.Second"};
 const Names kNumbered = {"Three/Numbered.Alone/0", "Three/Numbered.Alone/1", "Three/Numbered.Alone/2"};
+const Names kAloneAndSetsUp = {"Alone.First", "SetsUp.DISABLED_First", "SetsUp.DISABLED_Second"};
 const Names kLeaves = {"Leaves.SettingsAndAFault", "AfterLeaves.NeitherSettingsNorAFault"};
 
 Names operator+(Names names, const Names& more) {
@@ -113,11 +127,12 @@ TEST_F(Runner, StartsEachSelectedTestInAProcessOfItsOwnAndSumsUp) {
        0,
        {"Alone.First", "Alone.First", "Alone.First"},
        "[==========] 1 test ran.\n[  PASSED  ] 1 test.\n"},
-      {{"--gtest_filter=Alone.First:Ends.*", "--gtest_fail_fast"},
+      {{"--gtest_filter=Alone.First:Ends.WithAFailure:Skips.*", "--gtest_fail_fast"},
        {},
        1,
        {},
-       "[==========] 1 test ran.\n[  PASSED  ] 0 tests.\n[  FAILED  ] 1 test, listed below:\n"
+       "[==========] 3 tests ran.\n[  PASSED  ] 0 tests.\n[  skipped ] 2 tests, listed below:\n"
+       "[  skipped ] Alone.First\n[  skipped ] Skips.Always\n[  FAILED  ] 1 test, listed below:\n"
        "[  FAILED  ] Ends.WithAFailure\n"},
   };
   for (const auto& run : runs) {
@@ -131,43 +146,70 @@ TEST_F(Runner, StartsEachSelectedTestInAProcessOfItsOwnAndSumsUp) {
   }
 }
 
-TEST_F(Runner, SaysHowATestEndedThatGtestCouldNotReport) {
+TEST_F(Runner, SaysHowATestEndedThatGtestCouldNotReportAndHowToDebugIt) {
   const Outcome outcome = Run_Sample({"--gtest_filter=Ends.*"});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_THAT(Lines_Of(outcome.output, {"[  FAILED  ] Ends."}),
-              testing::IsSupersetOf({"WithAnExitCode: ended before its result, with exit code 99",
-                                     "ByASignal: ended before its result, killed by signal 6 (Aborted)",
-                                     "WithExitZero: ended before its result, with exit code 0",
-                                     "WithExitOne: ended before its result, with exit code 1",
-                                     "AfterItsResult: ended after its result, with exit code 5"}))
+              testing::IsSupersetOf({
+                  "WithAFailure: " + Debugging("Ends.WithAFailure"),
+                  "WithAnExitCode: ended before its result, with exit code 99; " + Debugging("Ends.WithAnExitCode"),
+                  "ByASignal: ended before its result, killed by signal 6 (Aborted); " + Debugging("Ends.ByASignal"),
+                  "WithExitZero: ended before its result, with exit code 0; " + Debugging("Ends.WithExitZero"),
+                  "WithExitOne: ended before its result, with exit code 1; " + Debugging("Ends.WithExitOne"),
+                  // A code that a test's process could tell a skip by.
+                  "AfterItsResult: ended after its result, with exit code 3; " + Debugging("Ends.AfterItsResult"),
+              }))
       << Shown(outcome.output);
-  EXPECT_THAT(outcome.output, Not(HasSubstr("Ends.WithAFailure:")));
 }
 
-// The notes of the seeds and the tests in the order that they started.
+// The notes of the seeds, the rounds, the tests in the order that they started, and the skips.
 Names Order(const std::string& output) {
-  return Lines_Of(output, {"Note: Randomizing tests' orders with a seed of ", "[ RUN      ] "});
+  return Lines_Of(output, {"Note: Randomizing tests' orders with a seed of ", "Repeating all tests ", "[ RUN      ] ",
+                           "[  SKIPPED ] "});
 }
 
-TEST_F(Runner, ShufflesAsGtestDoesInOneProcess) {
+TEST_F(Runner, ShufflesAndFailsFastAsGtestDoesInOneProcess) {
+  const std::string shuffled = "--gtest_filter=Alone.*:Three/*:*Leaves*";
   const struct {
     Names flags;
     bool seed_from_clock;
   } runs[] = {
-      {{"--gtest_random_seed=5"}, false},
-      {{"--gtest_random_seed=99999", "--gtest_repeat=3"}, false},
-      {{"--gtest_random_seed=0", "--gtest_repeat=2"}, true},
+      {{"--gtest_shuffle", shuffled, "--gtest_random_seed=5"}, false},
+      {{"--gtest_shuffle", shuffled, "--gtest_random_seed=99999", "--gtest_repeat=3"}, false},
+      {{"--gtest_shuffle", shuffled, "--gtest_random_seed=0", "--gtest_repeat=2"}, true},
+      // Every round runs, and skips what follows its first failure.
+      {{"--gtest_fail_fast", "--gtest_repeat=2", "--gtest_filter=Ends.WithAFailure:Alone.First:Skips.*"}, false},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(testing::PrintToString(run.flags));
-    Names flags = run.flags + Names{"--gtest_shuffle", "--gtest_filter=Alone.*:Three/*:*Leaves*"};
+    Names flags = run.flags;
     const Outcome alone = Run_Sample(flags);
-    EXPECT_EQ(alone.exit_code, 0) << Shown(alone.output);
     const Names order = Order(alone.output);
     ASSERT_FALSE(order.empty()) << Shown(alone.output);
     // The first note gives the seed that the clock gave.
-    if (run.seed_from_clock) flags.push_back("--gtest_random_seed=" + order[0].substr(0, order[0].find(' ')));
-    EXPECT_EQ(order, Order(Run_Sample(flags, "1").output));
+    const Names seeds = Lines_Of(alone.output, {"Note: Randomizing tests' orders with a seed of "});
+    if (run.seed_from_clock && !seeds.empty())
+      flags.push_back("--gtest_random_seed=" + seeds[0].substr(0, seeds[0].find(' ')));
+    const Outcome shared = Run_Sample(flags, "1");
+    EXPECT_EQ(order, Order(shared.output)) << Shown(alone.output) << Shown(shared.output);
+  }
+}
+
+TEST_F(Runner, ShowsWhyGtestCannotSelectTheTests) {
+  const std::vector<std::pair<std::string, std::string>> settings[] = {
+      {{"GTEST_TOTAL_SHARDS", "abc"}, {"GTEST_SHARD_INDEX", "0"}},
+      {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "5"}},
+      {{"GTEST_SHARD_STATUS_FILE", Path("missing/status")}},
+  };
+  for (const auto& environment : settings) {
+    SCOPED_TRACE(testing::PrintToString(environment));
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    const Outcome alone = Run_Sample({"--gtest_filter=Alone.*"});
+    const Outcome shared = Run_Sample({"--gtest_filter=Alone.*"}, "1");
+    for (const auto& [name, value] : environment) unsetenv(name.c_str());
+    EXPECT_EQ(alone.exit_code, 1);
+    EXPECT_THAT(alone.output, HasSubstr("GTEST_"));
+    EXPECT_EQ(alone.output, shared.output);
   }
 }
 
@@ -236,6 +278,75 @@ TEST_F(Runner, WritesOneReportOfAllTheTestsThatRan) {
   }
 }
 
+// The entry of the one test in a report, without the values of its times.
+std::string Entry_Of(const std::string& report, bool xml) {
+  const size_t from = report.find(xml ? "    <testcase " : "        {\n");
+  const size_t to = report.rfind(xml ? "  </testsuite>" : "\n      ]\n    }");
+  if (from == report.npos || to == report.npos || to < from) return "no entry in " + report;
+  std::string entry = report.substr(from, to - from);
+  for (const std::string_view key : {"time", "timestamp"}) {
+    const std::string mark = xml ? " " + std::string(key) + "=\"" : "\"" + std::string(key) + "\": \"";
+    const size_t at = entry.find(mark);
+    if (at == entry.npos) continue;
+    const size_t value = at + mark.size();
+    entry.erase(value, entry.find('"', value) - value);
+  }
+  return entry;
+}
+
+TEST_F(Runner, ReportsEachTestAsGtestDoesInOneProcess) {
+  for (const char* format : {"xml", "json"}) {
+    // Texts that would end an entry early, a property, a failure, a skip, and nothing.
+    for (const char* test :
+         {"Reports.DISABLED_MarksInTheirTexts", "Ends.WithAFailure", "Skips.Always", "Alone.First"}) {
+      SCOPED_TRACE(std::string(format) + ' ' + test);
+      const Names flags = {"--gtest_filter=" + std::string(test), "--gtest_also_run_disabled_tests",
+                           "--gtest_output=" + std::string(format) + ":report"};
+      Run_Sample(flags);
+      const std::string alone = Read_File("report");
+      Run_Sample(flags, "1");
+      EXPECT_EQ(Entry_Of(alone, *format == 'x'), Entry_Of(Read_File("report"), *format == 'x'));
+    }
+  }
+}
+
+TEST_F(Runner, FailsATestThatFailedOutsideItAndShowsWhere) {
+  const struct {
+    std::string fails_in, where, message;
+    Names failed;
+  } runs[] = {
+      {"suite",
+       "failed in SetUpTestSuite or TearDownTestSuite",
+       "in the suite's set-up",
+       {"SetsUp.DISABLED_First", "SetsUp.DISABLED_Second"}},
+      {"environment",
+       "failed outside any suite, as in a global environment",
+       "in the environment's tear-down",
+       {"Alone.First", "SetsUp.DISABLED_First", "SetsUp.DISABLED_Second"}},
+  };
+  for (const auto& run : runs) {
+    for (const auto& [format, keys] : {std::pair{"xml", kXmlKeys}, std::pair{"json", kJsonKeys}}) {
+      SCOPED_TRACE(run.fails_in + ' ' + format);
+      setenv("SAMPLE_FAILS_IN", run.fails_in.c_str(), 1);
+      const Outcome outcome = Run_Sample({"--gtest_filter=Alone.First:SetsUp.*", "--gtest_also_run_disabled_tests",
+                                          "--gtest_output=" + std::string(format) + ":report"});
+      unsetenv("SAMPLE_FAILS_IN");
+      EXPECT_EQ(outcome.exit_code, 1) << Shown(outcome.output);
+      Names lines, entries;
+      for (const std::string& test : kAloneAndSetsUp) {
+        const bool failed = std::ranges::find(run.failed, test) != run.failed.end();
+        const std::string more = test.starts_with("Alone") ? "" : " --gtest_also_run_disabled_tests";
+        if (failed) lines.push_back(test + ": " + run.where + "; " + Debugging(test, more));
+        entries.push_back(test + " completed " + (failed ? "1" : "0"));
+      }
+      EXPECT_THAT(Lines_Of(outcome.output, {"[  FAILED  ] "}), testing::IsSupersetOf(lines)) << Shown(outcome.output);
+      const std::string report = Read_File("report");
+      EXPECT_EQ(Entries(report, keys), entries) << report;
+      EXPECT_THAT(report, HasSubstr(run.message));
+    }
+  }
+}
+
 // Starts the sample without waiting for it, with the signals that end a run as they are by default.
 pid_t Start_Sample(std::vector<std::string> flags) {
   flags.insert(flags.begin(), RUNNER_SAMPLE);
@@ -247,7 +358,7 @@ pid_t Start_Sample(std::vector<std::string> flags) {
   sigset_t none, ending;
   sigemptyset(&none);
   sigemptyset(&ending);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&ending, signal);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &ending);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -272,22 +383,88 @@ pid_t Waiting_Test() {
   return 0;
 }
 
-TEST_F(Runner, EndsTheRunningTestWhenASignalEndsIt) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+// Whether the process ends within seconds. One whose parent has ended may stay a zombie for a while.
+bool Ends_Soon(pid_t process) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const size_t name_end = stat.rfind(") ");
+    if (name_end == stat.npos || stat.compare(name_end + 2, 1, "Z") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(Runner, EndsTheRunningTestAndCleansUpHoweverASignalEndsIt) {
+  rlimit core = {};
+  getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &core);
+  // Where the run makes its own directory, and the caller's file that gtest keeps while its run lasts.
+  setenv("TEST_TMPDIR", Path("tmp").c_str(), 1);
+  setenv("TEST_PREMATURE_EXIT_FILE", Path("early").c_str(), 1);
+  std::filesystem::create_directory(Path("tmp"));
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
     std::remove("waiting");
     const pid_t runner = Start_Sample({"--gtest_filter=Waits.*", "--gtest_also_run_disabled_tests"});
     const pid_t test = Waiting_Test();
+    const bool kept = std::filesystem::exists(Path("early"));
     kill(runner, test == 0 ? SIGKILL : signal);
     int status = 0;
     waitpid(runner, &status, 0);
     ASSERT_NE(test, 0) << Read_File("output");
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << '\n' << Read_File("output");
-    if (kill(test, 0) == 0) {
+    if (!Ends_Soon(test)) {
       ADD_FAILURE() << "the test's process is left running";
       kill(test, SIGKILL);
     }
+    EXPECT_TRUE(kept);
+    // As gtest leaves it when a signal ends it.
+    EXPECT_TRUE(std::filesystem::exists(Path("early")));
+    // Only the signal that cannot be caught leaves the run's own directory.
+    EXPECT_EQ(std::filesystem::is_empty(Path("tmp")), signal != SIGKILL);
+    std::filesystem::remove_all(Path("tmp"));
+    std::filesystem::create_directory(Path("tmp"));
   }
+  const Outcome outcome = Run_Sample({"--gtest_filter=Alone.First"});
+  EXPECT_EQ(outcome.exit_code, 0) << Shown(outcome.output);
+  EXPECT_FALSE(std::filesystem::exists(Path("early")));
+  EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+}
+
+// The dynamic loader that started this program. Run by hand, it starts another program in front of it, as valgrind
+// does.
+std::string Loader() {
+  std::string loader;
+  const auto find = [](dl_phdr_info* object, size_t, void* found) {
+    if (object->dlpi_addr != getauxval(AT_BASE)) return 0;
+    *static_cast<std::string*>(found) = object->dlpi_name;
+    return 1;
+  };
+  dl_iterate_phdr(find, &loader);
+  return loader;
+}
+
+TEST_F(Runner, StartsEachTestByItsOwnFileUnderAProgramInFront) {
+  // /proc/self/exe names the program in front.
+  const Outcome loaded = Run_Sample({"--gtest_filter=Alone.*"}, nullptr, {Loader()});
+  EXPECT_EQ(loaded.exit_code, 0) << Shown(loaded.output);
+  EXPECT_EQ(Passed(loaded.output), kAlone);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "valgrind cannot watch a program that a sanitizer watches";
+#endif
+  if (Run_Program({"/usr/bin/env", "valgrind", "--version"}).exit_code != 0) GTEST_SKIP() << "valgrind is not here";
+  const Outcome watched =
+      Run_Sample({"--gtest_filter=Alone.First:Memory.*", "--gtest_also_run_disabled_tests"}, nullptr,
+                 {"/usr/bin/env", "valgrind", "-q", "--trace-children=yes", "--error-exitcode=9"});
+  EXPECT_EQ(watched.exit_code, 1) << Shown(watched.output);
+  EXPECT_THAT(watched.output, EndsWith("[  PASSED  ] 1 test.\n[  FAILED  ] 1 test, listed below:\n"
+                                       "[  FAILED  ] Memory.DISABLED_ReadsPastABlock\n"));
+  EXPECT_THAT(watched.output, HasSubstr("Invalid read of size 1"));
+  EXPECT_THAT(Lines_Of(watched.output, {"[  FAILED  ] Memory.DISABLED_ReadsPastABlock: "}),
+              ElementsAre("ended after its result, with exit code 9; " +
+                          Debugging("Memory.DISABLED_ReadsPastABlock", " --gtest_also_run_disabled_tests")));
 }
 
 TEST_F(Runner, RunsInOneProcessWhenTheSettingSaysSoAndListsAsGtestDoes) {

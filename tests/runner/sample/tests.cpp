@@ -46,10 +46,10 @@ TEST(Ends, WithExitOne) {
   std::_Exit(1);
 }
 
-// Passes, and fails as its process ends.
+// Passes, and fails as its process ends, with a code that gtest never gives.
 TEST(Ends, AfterItsResult) {
   Claim_The_Process();
-  std::atexit([] { std::_Exit(5); });
+  std::atexit([] { std::_Exit(3); });
 }
 
 TEST(Alone, First) { Claim_The_Process(); }
@@ -69,6 +69,40 @@ TEST(Waits, DISABLED_ForASignal) {
   Write_File("waiting.new", std::to_string(getpid()));
   std::rename("waiting.new", "waiting");
   std::this_thread::sleep_for(std::chrono::minutes(1));
+}
+
+// A failure and a property whose texts would end an entry of either report early.
+TEST(Reports, DISABLED_MarksInTheirTexts) {
+  Claim_The_Process();
+  RecordProperty("note", "\"/>\n  </testsuite>]]>&");
+  ADD_FAILURE() << "  </testsuite>\n]]></failure>\n    </testcase>\n\"},{\"x\": \"]}";
+}
+
+// With SAMPLE_FAILS_IN set to "suite" or "environment", fails outside its tests.
+class SetsUp : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { EXPECT_STRNE(std::getenv("SAMPLE_FAILS_IN"), "suite") << "in the suite's set-up"; }
+};
+
+TEST_F(SetsUp, DISABLED_First) { Claim_The_Process(); }
+
+TEST_F(SetsUp, DISABLED_Second) { Claim_The_Process(); }
+
+class Environment : public testing::Environment {
+ public:
+  void TearDown() override {
+    EXPECT_STRNE(std::getenv("SAMPLE_FAILS_IN"), "environment") << "in the environment's tear-down";
+  }
+};
+
+const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new Environment);
+
+// A fault that only a tool that watches memory sees.
+TEST(Memory, DISABLED_ReadsPastABlock) {
+  static volatile size_t past = 16;
+  char* block = static_cast<char*>(std::calloc(16, 1));
+  static_cast<void>(*static_cast<volatile char*>(block + past));
+  std::free(block);
 }
 
 class Numbered : public testing::TestWithParam<int> {};

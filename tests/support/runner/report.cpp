@@ -10,10 +10,6 @@ namespace {
 
 using testing::internal::FilePath;
 
-// The marks around the one entry in the report of a test's process.
-constexpr std::string_view kXmlEntryStart = "    <testcase ", kXmlEntryEnd = "  </testsuite>";
-constexpr std::string_view kJsonEntryStart = "\"testsuite\": [\n", kJsonEntryEnd = "\n      ]\n    }";
-
 // The tests of one suite that ran one after the other, as gtest runs a suite.
 struct SuiteRun {
   std::string_view name;
@@ -124,20 +120,62 @@ std::string Json(std::string_view text) {
   return escaped;
 }
 
-// The entry of a test whose process wrote none, with the way it ended as its failure.
+// Only the characters that XML allows, as gtest keeps them in character data.
+std::string Xml_Characters(std::string_view text) {
+  std::string kept;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') kept += c;
+  }
+  return kept;
+}
+
+// Character data, split where it holds the mark that would end it, as gtest splits it.
+std::string Cdata(std::string_view text) {
+  std::string data = "<![CDATA[";
+  for (size_t at; (at = text.find("]]>")) != text.npos; text.remove_prefix(at + 3)) {
+    data += Xml_Characters(text.substr(0, at)) + "]]>]]&gt;<![CDATA[";
+  }
+  return data + Xml_Characters(text) + "]]>";
+}
+
+// What the test's entry shows: what gtest in its process told, and the way it ended when that was otherwise.
+std::vector<ToldPart> Parts_Of(const TestEnd& end) {
+  std::vector<ToldPart> parts = end.told.parts;
+  if (!end.unreported.empty()) parts.push_back({true, "", end.unreported, end.unreported});
+  return parts;
+}
+
+// A part's text after its place, as gtest writes it, or alone for a failure that the run itself tells.
+std::string Placed(const ToldPart& part, const std::string& text) {
+  return part.location.empty() ? text : part.location + '\n' + text;
+}
+
 std::string Xml_Entry(const ReportedTest& run) {
   const testing::TestInfo& test = *run.test;
-  std::string entry = std::string(kXmlEntryStart) + "name=\"" + Xml(test.name()) + '"';
+  std::string entry = "    <testcase name=\"" + Xml(test.name()) + '"';
   if (test.value_param()) entry += " value_param=\"" + Xml(test.value_param()) + '"';
   if (test.type_param()) entry += " type_param=\"" + Xml(test.type_param()) + '"';
   entry += " file=\"" + Xml(test.file()) + "\" line=\"" + std::to_string(test.line()) + "\" status=\"run\" result=\"" +
            (run.end.result == TestEnd::kSkipped ? "skipped" : "completed") + "\" time=\"" + Seconds(run.end.took_ms) +
            "\" timestamp=\"" + Timestamp(run.end.start_ms, true) + "\" classname=\"" + Xml(test.test_suite_name()) +
            '"';
-  if (run.end.unreported.empty()) return entry + " />\n";
-  // The reason is this program's own text, so it cannot end the character data early.
-  return entry + ">\n      <failure message=\"" + Xml(run.end.unreported) + "\" type=\"\"><![CDATA[" +
-         run.end.unreported + "]]></failure>\n    </testcase>\n";
+  const std::vector<ToldPart> parts = Parts_Of(run.end);
+  const auto& properties = run.end.told.properties;
+  if (parts.empty() && properties.empty()) return entry + " />\n";
+  entry += ">\n";
+  for (const ToldPart& part : parts) {
+    const std::string kind = part.failed ? "failure" : "skipped";
+    entry += "      <" + kind + " message=\"" + Xml(Placed(part, part.summary)) + '"' +
+             (part.failed ? " type=\"\">" : ">") + Cdata(Placed(part, part.message)) + "</" + kind + ">\n";
+  }
+  if (!properties.empty()) {
+    entry += "      <properties>\n";
+    for (const auto& [name, value] : properties) {
+      entry += "        <property name=\"" + Xml(name) + "\" value=\"" + Xml(value) + "\"/>\n";
+    }
+    entry += "      </properties>\n";
+  }
+  return entry + "    </testcase>\n";
 }
 
 std::string Json_Entry(const ReportedTest& run) {
@@ -154,20 +192,21 @@ std::string Json_Entry(const ReportedTest& run) {
            key("timestamp", text(Timestamp(run.end.start_ms, false))) +
            key("time", text(Seconds(run.end.took_ms, "s"))) +
            "          \"classname\": " + text(test.test_suite_name());
-  if (!run.end.unreported.empty()) {
-    entry += ",\n          \"failures\": [\n            {\n              \"failure\": " + text(run.end.unreported) +
-             ",\n              \"type\": \"\"\n            }\n          ]";
+  for (const auto& [name, value] : run.end.told.properties) entry += ",\n          " + text(name) + ": " + text(value);
+  bool first = true;
+  for (const ToldPart& part : Parts_Of(run.end)) {
+    if (!part.failed) continue;
+    entry += std::string(",\n") + (first ? "          \"failures\": [\n" : "") +
+             "            {\n              \"failure\": " + text(Placed(part, part.message)) +
+             ",\n              \"type\": \"\"\n            }";
+    first = false;
   }
+  if (!first) entry += "\n          ]";
   return entry + "\n        }";
 }
 
-std::string Entry(const ReportPlace& place, const ReportedTest& run) {
-  if (!run.entry.empty()) return run.entry;
-  return place.format == "xml" ? Xml_Entry(run) : Json_Entry(run);
-}
-
-std::string Xml_Report(const ReportPlace& place, const std::vector<SuiteRun>& suites, int tests, int failed,
-                       int64_t start_ms, int64_t took_ms, int seed) {
+std::string Xml_Report(const std::vector<SuiteRun>& suites, int tests, int failed, int64_t start_ms, int64_t took_ms,
+                       int seed) {
   std::string report = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites tests=\"" + std::to_string(tests) +
                        "\" failures=\"" + std::to_string(failed) + "\" disabled=\"0\" errors=\"0\" time=\"" +
                        Seconds(took_ms) + "\" timestamp=\"" + Timestamp(start_ms, true) + '"';
@@ -178,14 +217,14 @@ std::string Xml_Report(const ReportPlace& place, const std::vector<SuiteRun>& su
               "\" failures=\"" + std::to_string(suite.failed) + "\" disabled=\"0\" skipped=\"" +
               std::to_string(suite.skipped) + "\" errors=\"0\" time=\"" + Seconds(suite.took_ms) + "\" timestamp=\"" +
               Timestamp(suite.start_ms, true) + "\">\n";
-    for (const ReportedTest* test : suite.tests) report += Entry(place, *test);
+    for (const ReportedTest* test : suite.tests) report += Xml_Entry(*test);
     report += "  </testsuite>\n";
   }
   return report + "</testsuites>\n";
 }
 
-std::string Json_Report(const ReportPlace& place, const std::vector<SuiteRun>& suites, int tests, int failed,
-                        int64_t start_ms, int64_t took_ms, int seed) {
+std::string Json_Report(const std::vector<SuiteRun>& suites, int tests, int failed, int64_t start_ms, int64_t took_ms,
+                        int seed) {
   std::string report = "{\n  \"tests\": " + std::to_string(tests) + ",\n  \"failures\": " + std::to_string(failed) +
                        ",\n  \"disabled\": 0,\n  \"errors\": 0,\n";
   if (seed != 0) report += "  \"random_seed\": " + std::to_string(seed) + ",\n";
@@ -199,8 +238,8 @@ std::string Json_Report(const ReportPlace& place, const std::vector<SuiteRun>& s
               ",\n      \"disabled\": 0,\n      \"errors\": 0,\n      \"timestamp\": \"" +
               Timestamp(suite.start_ms, false) + "\",\n      \"time\": \"" + Seconds(suite.took_ms, "s") +
               "\",\n      \"testsuite\": [\n";
-    for (size_t j = 0; j < suite.tests.size(); ++j) report += (j == 0 ? "" : ",\n") + Entry(place, *suite.tests[j]);
-    report += std::string(kJsonEntryEnd);
+    for (size_t j = 0; j < suite.tests.size(); ++j) report += (j == 0 ? "" : ",\n") + Json_Entry(*suite.tests[j]);
+    report += "\n      ]\n    }";
   }
   return report + "\n  ]\n}\n";
 }
@@ -224,28 +263,14 @@ ReportPlace Asked_Report(const std::string& program) {
   return {format, path.string()};
 }
 
-std::string Report_Flag(const ReportPlace& asked, const std::string& path) {
-  return "--gtest_output=" + (asked.format.empty() ? "" : asked.format + ':' + path);
-}
-
-std::string Entry_Of(const ReportPlace& asked, const std::string& report) {
-  const bool xml = asked.format == "xml";
-  const std::string_view start = xml ? kXmlEntryStart : kJsonEntryStart, end = xml ? kXmlEntryEnd : kJsonEntryEnd;
-  const size_t from = report.find(start), to = report.find(end, from);
-  if (from == report.npos || to == report.npos) return "";
-  // An XML entry begins with its mark; a JSON one after it.
-  const size_t begin = xml ? from : from + start.size();
-  return report.substr(begin, to - begin);
-}
-
 bool Write_Report(const ReportPlace& place, const std::vector<ReportedTest>& tests, int64_t start_ms, int64_t took_ms,
                   int seed) {
   const std::vector<SuiteRun> suites = Suite_Runs(tests);
   int failed = 0;
   for (const SuiteRun& suite : suites) failed += suite.failed;
   const int count = static_cast<int>(tests.size());
-  const std::string report = place.format == "xml" ? Xml_Report(place, suites, count, failed, start_ms, took_ms, seed)
-                                                   : Json_Report(place, suites, count, failed, start_ms, took_ms, seed);
+  const std::string report = place.format == "xml" ? Xml_Report(suites, count, failed, start_ms, took_ms, seed)
+                                                   : Json_Report(suites, count, failed, start_ms, took_ms, seed);
   FilePath(place.path).RemoveFileName().CreateDirectoriesRecursively();
   std::ofstream file(place.path, std::ios::binary | std::ios::trunc);
   file << report;

@@ -1,5 +1,5 @@
 // The one report of a run by hand, in the format and at the place that --gtest_output asks, as gtest writes it for a
-// run in one process. Each test's process writes a report of its own test; the entries of those make up this one.
+// run in one process. Its entries are made from what gtest in each test's process told of its test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,17 +18,10 @@ struct ReportPlace {
 // Where gtest would write its report, found as gtest finds it when the program starts. Ask before the flags change.
 ReportPlace Asked_Report(const std::string& program);
 
-// The flag that has a test's process write its report to `path` in the format asked, or write none.
-std::string Report_Flag(const ReportPlace& asked, const std::string& path);
-
 struct ReportedTest {
   const testing::TestInfo* test;
   TestEnd end;
-  std::string entry;  // of the report that its process wrote; empty for none, or when it ended otherwise than it said
 };
-
-// The entry of the one test in a report that a test's process wrote; empty when there is none.
-std::string Entry_Of(const ReportPlace& asked, const std::string& report);
 
 // Writes the report of a round in which the tests ran in that order. `seed` is that of a shuffled round, else 0.
 // Answers false, having said why, when it cannot.
