@@ -4,8 +4,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <thread>
+
+// Counts the allocations that this thread makes while `counting` is set.
+thread_local bool counting = false;
+thread_local int allocations = 0;
+
+void* operator new(size_t size) {
+  allocations += counting;
+  if (void* memory = std::malloc(size ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -117,6 +131,31 @@ TEST(MuxWait, EndsWithTheFirstOfItsEventsThatIsPosted) {
   os::Post_Event(entries[0].event);
   EXPECT_EQ(os::Wait_Mux(mux, 0, &user), os::kOk);
   EXPECT_EQ(user, 70u);
+}
+
+TEST(MuxWait, AllocatesNothing) {
+  const os::MuxEntry entries[] = {{New_Event(), 1}, {New_Event(), 2}, {New_Event(), 3}, {New_Event(), 4}};
+  HMUX mux;
+  ASSERT_EQ(os::Create_Mux_Wait(entries, &mux), os::kOk);
+  os::Post_Event(entries[3].event);
+  uint32_t user = 0;
+  counting = true;
+  EXPECT_EQ(os::Wait_Mux(mux, os::kWaitForever, &user), os::kOk);
+  EXPECT_EQ(os::Wait_Mux(mux, 0, &user), os::kOk);
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(user, 4u);
+}
+
+// The table of each kind holds 65,535 objects.
+TEST(Semaphores, ANameWhoseCreationFailedIsFreeForAnother) {
+  HEV event;
+  while (os::Create_Event(nullptr, false, &event) == os::kOk) {
+  }
+  EXPECT_EQ(os::Create_Event("x", false, &event), os::kNoMemory);
+  HMTX mutex;
+  EXPECT_EQ(os::Create_Mutex("x", false, &mutex), os::kOk);
+  EXPECT_EQ(os::Create_Mutex("x", false, &mutex), os::kAlreadyExists);
 }
 
 TEST(Semaphores, AHandleThatNamesNoneFailsAtOnce) {
