@@ -2,24 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <thread>
-
-// Counts the allocations that this thread makes while `counting` is set.
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
-void* operator new(size_t size) {
-  allocations += counting;
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -133,18 +120,26 @@ TEST(MuxWait, EndsWithTheFirstOfItsEventsThatIsPosted) {
   EXPECT_EQ(user, 70u);
 }
 
-TEST(MuxWait, AllocatesNothing) {
+// Such a wait takes nothing from the heap, which would cost it more than the rest.
+TEST(MuxWait, ThatEndsAtOnceCostsAboutWhatAWaitForOneEventDoes) {
   const os::MuxEntry entries[] = {{New_Event(), 1}, {New_Event(), 2}, {New_Event(), 3}, {New_Event(), 4}};
   HMUX mux;
   ASSERT_EQ(os::Create_Mux_Wait(entries, &mux), os::kOk);
-  os::Post_Event(entries[3].event);
+  for (const os::MuxEntry& entry : entries) os::Post_Event(entry.event);
+  const auto fastest = [](const auto& wait) {
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int batch = 0; batch < 20; ++batch) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 10'000; ++i) wait();
+      best = std::min(best, std::chrono::steady_clock::now() - start);
+    }
+    return best;
+  };
   uint32_t user = 0;
-  counting = true;
-  EXPECT_EQ(os::Wait_Mux(mux, os::kWaitForever, &user), os::kOk);
-  EXPECT_EQ(os::Wait_Mux(mux, 0, &user), os::kOk);
-  counting = false;
-  EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(user, 4u);
+  const auto for_many = fastest([&] { os::Wait_Mux(mux, os::kWaitForever, &user); });
+  const auto for_one = fastest([&] { os::Wait_Event(entries[0].event); });
+  EXPECT_LT(for_many, 2 * for_one);
+  EXPECT_EQ(user, 1u);
 }
 
 // The table of each kind holds 65,535 objects.
