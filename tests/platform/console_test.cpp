@@ -106,7 +106,12 @@ TEST(Console, TheTerminalIsRestoredWhenSignalsThatEndTheProcessComeTogether) {
 // Keys are asked for, and typed, over and over on several threads, while children are forked beside them.
 TEST(Console, KeysAskedForAsTheProcessEndsLeaveTheTerminalAsItWas) {
   const Ending endings[] = {
-      {"exit", [] { std::exit(0); }, 0},
+      {"exit",
+       [] {
+         Leave_Leaks_Unchecked();
+         std::exit(0);
+       },
+       0},
       {"End_Process", [] { os::End_Process(3); }, 3},
       {"SIGTERM", [] { Await_End_By(SIGTERM); }, 128 + SIGTERM},
       {"SIGQUIT", [] { Await_End_By(SIGQUIT); }, 128 + SIGQUIT},

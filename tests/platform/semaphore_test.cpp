@@ -122,6 +122,9 @@ TEST(MuxWait, EndsWithTheFirstOfItsEventsThatIsPosted) {
 
 // Such a wait takes nothing from the heap, which would cost it more than the rest.
 TEST(MuxWait, ThatEndsAtOnceCostsAboutWhatAWaitForOneEventDoes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the timings of a sanitizer build tell nothing";
+#endif
   const os::MuxEntry entries[] = {{New_Event(), 1}, {New_Event(), 2}, {New_Event(), 3}, {New_Event(), 4}};
   HMUX mux;
   ASSERT_EQ(os::Create_Mux_Wait(entries, &mux), os::kOk);

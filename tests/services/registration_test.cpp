@@ -400,7 +400,12 @@ TEST_F(Registration, AForkedChildIsNotTheRegisteredProcess) {
     int (*end)();
     int exit_code;
   } endings[] = {
-      {"exit", []() -> int { std::exit(0); }, 0},
+      {"exit",
+       []() -> int {
+         Leave_Leaks_Unchecked();
+         std::exit(0);
+       },
+       0},
       {"End_Process", []() -> int { os::End_Process(5); }, 5},
       {"quick_exit", []() -> int { std::quick_exit(6); }, 6},
       {"SIGTERM", []() -> int { Await_End_By(SIGTERM); }, 128 + SIGTERM},
@@ -512,7 +517,12 @@ TEST_F(Registration, HoweverARegisteredProcessEndsWhileAKeyIsAwaitedTheTerminalI
 // Keys are asked for, and typed, over and over on several threads, while children are forked beside them.
 TEST_F(Registration, KeysAskedForAsARegisteredProcessEndsLeaveTheTerminalAsItWasAndTheSlotFree) {
   const Ending endings[] = {
-      {"exit", [] { std::exit(0); }, 0},
+      {"exit",
+       [] {
+         Leave_Leaks_Unchecked();
+         std::exit(0);
+       },
+       0},
       {"End_Process", [] { os::End_Process(3); }, 3},
       {"SIGTERM", [] { Await_End_By(SIGTERM); }, 0},
       {"SIGQUIT", []() -> int { Await_End_By(SIGQUIT); }, 128 + SIGQUIT},
@@ -535,6 +545,7 @@ TEST_F(Registration, KeysAskedForAsARegisteredProcessEndsLeaveTheTerminalAsItWas
         Keep_Busy([] {
           if (fork() == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
+            Leave_Leaks_Unchecked();
             std::exit(0);
           }
           wait(nullptr);

@@ -10,6 +10,17 @@
 
 #include "platform/process.h"
 
+namespace {
+
+bool leaks_unchecked = false;
+
+}  // namespace
+
+// Asked by the leak checker at the exit.
+extern "C" int __lsan_is_turned_off() { return leaks_unchecked; }
+
+void Leave_Leaks_Unchecked() { leaks_unchecked = true; }
+
 std::vector<int> Ending_Signals() {
   std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
                               SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
@@ -20,7 +31,12 @@ std::vector<int> Ending_Signals() {
 
 std::vector<Ending> Every_Ending() {
   std::vector<Ending> endings = {
-      {"a normal exit", [] { std::exit(7); }, 7},
+      {"a normal exit",
+       [] {
+         Leave_Leaks_Unchecked();
+         std::exit(7);
+       },
+       7},
       {"End_Process", [] { os::End_Process(3); }, 3},
       {"quick_exit", [] { std::quick_exit(5); }, 5},
       {"abort", [] { std::abort(); }, 128 + SIGABRT},

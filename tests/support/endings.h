@@ -26,5 +26,9 @@ void Usual_Actions(std::initializer_list<int> signals);
 
 [[noreturn]] void Touch_A_Forbidden_Page();
 
+// In a child that exits while other threads are in the middle of their work, where a sanitizer build's leak checker
+// would take what they hold for leaks.
+void Leave_Leaks_Unchecked();
+
 // Sends the signal to this process and waits for the end that it brings.
 [[noreturn]] void Await_End_By(int signal);
