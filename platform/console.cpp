@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <mutex>
 #include <string>
 
@@ -87,9 +86,6 @@ Keystroke Character_Key(uint8_t c) {
   return {c, 0, 0};
 }
 
-// Those that another process may send while a key is awaited, and that would end this one at once.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
-
 std::mutex keys_lock;  // one terminal at a time is set to raw mode
 std::atomic<int> raw_terminal = -1;
 termios usual_mode;
@@ -100,39 +96,27 @@ void Restore_Terminal() {
 }
 
 // The terminal reads single keys, unechoed, for as long as this lives; however the process ends meanwhile, it is set
-// back first. Requires keys_lock.
+// back first. Once the end of the process has begun it is not set. Requires keys_lock.
 class RawMode {
  public:
-  RawMode(int fd, const termios& usual) {
-    usual_mode = usual;
-    raw_terminal = fd;
-    Undo_Before_End(Restore_Terminal);
-    // A signal at its usual action would end the process past every undo.
-    struct sigaction guard = {};
-    guard.sa_handler = Undo_And_End;
-    sigfillset(&guard.sa_mask);
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      guarded_[i] = Has_Usual_Action(kEndingSignals[i]) && sigaction(kEndingSignals[i], &guard, nullptr) == 0;
-    }
-    termios raw = usual;
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
+  explicit RawMode(int fd) {
+    termios usual;  // read under the lock: another thread may have set the terminal raw a moment before
+    is_set_ = tcgetattr(fd, &usual) == 0 && Change_Until_End(Restore_Terminal, [&] {
+                usual_mode = usual;
+                raw_terminal = fd;
+                termios raw = usual;
+                cfmakeraw(&raw);
+                tcsetattr(fd, TCSANOW, &raw);
+              });
   }
   RawMode(const RawMode&) = delete;
   ~RawMode() {
-    Restore_Terminal();
-    Undo_Before_End(nullptr);
-    raw_terminal = -1;
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      struct sigaction present;
-      if (guarded_[i] && sigaction(kEndingSignals[i], nullptr, &present) == 0 && present.sa_handler == Undo_And_End) {
-        std::signal(kEndingSignals[i], SIG_DFL);
-      }
-    }
+    if (is_set_) Undo_Now();
   }
+  bool Is_Set() const { return is_set_; }
 
  private:
-  bool guarded_[std::size(kEndingSignals)];
+  bool is_set_;
 };
 
 Status Ask(int fd, std::string_view prompt, Keystroke* key) {
@@ -150,10 +134,9 @@ Status Read_Key(std::string_view prompt, Keystroke* key) {
   const int fd = Open_Terminal();
   if (fd < 0) return kInvalidHandle;
   Status status = kInvalidHandle;
-  if (termios usual; tcgetattr(fd, &usual) == 0) {
+  {
     std::lock_guard lock(keys_lock);
-    const RawMode raw(fd, usual);
-    status = Ask(fd, prompt, key);
+    if (const RawMode raw(fd); raw.Is_Set()) status = Ask(fd, prompt, key);
   }
   close(fd);
   return status;

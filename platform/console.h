@@ -19,6 +19,8 @@ struct Keystroke {
 
 // Shows the prompt on the terminal and waits for one key. Without a terminal, or in the background, it fails at once
 // with kInvalidHandle. However the process ends while it waits, even by a signal, it leaves the terminal as it was.
+// Once the end of the process has begun it asks nothing: on the thread that ends the process it fails with
+// kInvalidHandle, and on any other it waits for that end.
 Status Read_Key(std::string_view prompt, Keystroke* key);
 
 // The next byte of standard input, or -1 at its end. It holds no stream's lock while it waits.

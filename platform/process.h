@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/status.h"
@@ -21,19 +22,21 @@ std::string Environment_Block();
 // Never lowers the limit.
 Status Raise_File_Limit(unsigned handles);
 
-// The routine runs once, at a normal exit or in End_Process. The one added last runs first.
+// The routine runs once, at a normal exit, a quick_exit or in End_Process. The one added last runs first. A forked
+// child runs those that its parent had added, as at any exit.
 using ExitRoutine = void (*)(uint32_t reason);
 Status Add_Exit_Routine(ExitRoutine routine);
 
 // Runs the exit routines, flushes the standard library's streams and ends the process, whatever its other threads are
-// doing. Output that nobody takes is given up after a moment. The process ends once: when a normal exit or another
-// End_Process has begun, that one ends it, and this only waits (with the same patience).
+// doing. Output that nobody takes is given up after a moment. The process ends once: when a normal exit, a quick_exit
+// or another End_Process has begun, that one ends it, with its own code, and this only waits (with the same patience).
 [[noreturn]] void End_Process(int code);
 
-// The handler runs on a thread of its own and not in the signal's context, so it may lock, allocate and print.
+// The handler runs on a thread of its own and not in the signal's context, so it may lock, allocate and print. It acts
+// for the process that caught the signal: in a child that this process forks, the signal has its usual action.
 bool Catch_Signal(int signal, void (*handler)(int));
 void Ignore_Signal(int signal);
-bool Has_Usual_Action(int signal);  // neither ignored nor handled
+bool Has_Usual_Action(int signal);  // neither ignored nor handled, but maybe guarded for an undo, which acts the same
 
 // A write to a pipe that nobody reads then fails with kBrokenPipe instead of ending the process. The programs that the
 // process starts have the usual behaviour.
@@ -41,17 +44,21 @@ void Survive_Broken_Pipes();
 
 // Before SIGQUIT, a crash or another signal ends the process at once, `last_words` runs, in the signal's context: it
 // may only do what a signal handler may. Then the signal ends the process as it would have. However many such signals
-// come together, on whatever threads, none ends the process before the words have run to their end. Signals that the
-// process ignores or handles already are left so.
+// come together, on whatever threads, none ends the process before the words have run to their end; a signal that the
+// words bring about themselves ends it at once. SIGINT, SIGTERM, SIGHUP and SIGPIPE, and the signals that the process
+// ignores or handles already, are left so.
 void Before_Sudden_End(void (*last_words)());
 
-// `undo` puts back what must not outlive the process, such as a terminal's raw mode; nullptr takes it back. It runs
-// once, first, on every road of the end: a normal exit, End_Process, the signals of Before_Sudden_End and those given
-// to Undo_And_End. It may run in a signal's context, so it may only do what a signal handler may.
-void Undo_Before_End(void (*undo)());
+// Makes a change that must not outlive the process, such as a terminal's raw mode, and sets `undo` to put it back,
+// unless the end of the process has begun. An end that begins meanwhile, on whatever thread, waits for the change and
+// then undoes it. The undo runs once, first, on every road of the end: a normal exit, a quick_exit, End_Process, and
+// every signal whose usual action ends the process, which from the first change on undoes before it takes that action.
+// The undo may run in a signal's context, so it may only do what a signal handler may. One change at a time; a forked
+// child inherits none. Once the end has begun it changes nothing: on the thread that ends the process it answers
+// false, and on any other it waits for that end.
+bool Change_Until_End(void (*undo)(), const std::function<void()>& change);
 
-// A handler for a signal at its usual action, installed with every signal masked and without SA_RESETHAND: once the
-// undo has run, on this thread or another, the signal ends the process as it would have.
-void Undo_And_End(int signal);
+// Runs the undo and takes it back; once the end has begun, that end undoes, and this waits as Change_Until_End does.
+void Undo_Now();
 
 }  // namespace os

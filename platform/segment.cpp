@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/directory.h"
+#include "platform/own_descriptors.h"
 #include "platform/process.h"
 #include "platform/shared_names.h"
 
@@ -39,19 +40,18 @@ Block blocks[kSegmentNumbers];
 Segment Handle_Of(unsigned number) { return number << 3 | 7; }
 unsigned Number_Of(Segment segment) { return segment >> 3; }
 
-// The shared directory, locked against other processes for as long as this lives.
+// The shared directory, locked against other processes for as long as this lives. A child forked meanwhile has no
+// copy of the lock, which would keep it, and every other process, waiting.
 class Registry {
  public:
   explicit Registry(bool create) : path_(Shared_Directory(create)) {
-    fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) TEMP_FAILURE_RETRY(flock(fd_, LOCK_EX));
+    lock_ = Open_Own([this] { return open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (Is_Open()) TEMP_FAILURE_RETRY(flock(lock_.fd, LOCK_EX));
   }
   Registry(const Registry&) = delete;
-  ~Registry() {
-    if (fd_ >= 0) close(fd_);
-  }
+  ~Registry() { Close_Own(&lock_); }
 
-  bool Is_Open() const { return fd_ >= 0; }
+  bool Is_Open() const { return lock_.fd >= 0; }
   static std::string Segment_Name(unsigned number) { return "segment." + std::to_string(number); }
   std::string Segment_Path(unsigned number) const { return path_ + Segment_Name(number); }
   std::string Name_Path(const char* name) const { return path_ + Shared_File_Name("name", name); }
@@ -100,7 +100,7 @@ class Registry {
 
  private:
   std::string path_;
-  int fd_;
+  OwnDescriptor lock_;
 };
 
 std::string This_Process() { return std::to_string(Process_Id()); }

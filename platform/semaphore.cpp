@@ -58,16 +58,17 @@ struct Mutex {
 // A wait ends when the event is posted, or has been posted since the wait began, however soon it was reset again.
 struct Event {
   bool posted = false;
-  uint64_t posts = 0;
+  uint64_t last_post = 0;  // the number of its last post among the posts of every event
   std::condition_variable on_post;
 
-  bool Posted_Since(uint64_t seen) const { return posted || posts != seen; }
+  bool Posted_Since(uint64_t seen) const { return posted || last_post > seen; }
 };
 
 struct Shared {
   std::mutex lock;  // guards the names and the state of every event
   std::condition_variable on_any_post;
   std::set<std::string> names;
+  uint64_t posts = 0;  // of every event, so that one number tells a wait on many which were posted since it began
 };
 
 HandleTable<Mutex, 1> mutexes;
@@ -79,10 +80,17 @@ Shared& The_Shared() {
   return shared;
 }
 
-bool Claim_Name(const char* name) {
-  if (!name) return true;
-  std::lock_guard lock(The_Shared().lock);
-  return The_Shared().names.insert(name).second;
+// The name is taken only by an object that is made.
+template <typename Make>
+Status Make_Named(const char* name, Make make) {
+  if (!name) return make();
+  if (std::lock_guard lock(The_Shared().lock); !The_Shared().names.insert(name).second) return kAlreadyExists;
+  const Status made = make();
+  if (made != kOk) {
+    std::lock_guard lock(The_Shared().lock);
+    The_Shared().names.erase(name);
+  }
+  return made;
 }
 
 // Requires The_Shared().lock, held by `lock`.
@@ -98,8 +106,7 @@ Status Await(std::unique_lock<std::mutex>& lock, std::condition_variable& change
 }  // namespace
 
 Status Create_Mutex(const char* name, bool owned, HMTX* out) {
-  if (!Claim_Name(name)) return kAlreadyExists;
-  if (const Status failed = mutexes.Add(new Mutex, out)) return failed;
+  if (const Status failed = Make_Named(name, [out] { return mutexes.Add(new Mutex, out); })) return failed;
   return owned ? Request_Mutex(*out) : kOk;
 }
 
@@ -126,7 +133,7 @@ Status Release_Mutex(HMTX handle) {
 }
 
 Status Create_Event(const char* name, bool posted, HEV* out) {
-  return Claim_Name(name) ? events.Add(new Event{posted, 0, {}}, out) : kAlreadyExists;
+  return Make_Named(name, [=] { return events.Add(new Event{posted, 0, {}}, out); });
 }
 
 Status Open_Event(HEV handle) { return events.Find(handle) ? kOk : kInvalidHandle; }
@@ -137,7 +144,7 @@ Status Post_Event(HEV handle) {
   {
     std::lock_guard lock(The_Shared().lock);
     if (std::exchange(event->posted, true)) return kAlreadyPosted;
-    ++event->posts;
+    event->last_post = ++The_Shared().posts;
   }
   event->on_post.notify_all();
   The_Shared().on_any_post.notify_all();
@@ -155,7 +162,8 @@ Status Wait_Event(HEV handle, uint32_t timeout_ms) {
   Event* event = events.Find(handle);
   if (!event) return kInvalidHandle;
   std::unique_lock lock(The_Shared().lock);
-  return Await(lock, event->on_post, timeout_ms, [event, seen = event->posts] { return event->Posted_Since(seen); });
+  return Await(lock, event->on_post, timeout_ms,
+               [event, seen = The_Shared().posts] { return event->Posted_Since(seen); });
 }
 
 Status Create_Mux_Wait(std::span<const MuxEntry> entries, HMUX* out) {
@@ -167,16 +175,13 @@ Status Create_Mux_Wait(std::span<const MuxEntry> entries, HMUX* out) {
 Status Wait_Mux(HMUX handle, uint32_t timeout_ms, uint32_t* user) {
   const std::vector<MuxEntry>* entries = mux_waits.Find(handle);
   if (!entries) return kInvalidHandle;
-  std::unique_lock lock(The_Shared().lock);
-  std::vector<uint64_t> seen;
-  for (const MuxEntry& entry : *entries) seen.push_back(events.Find(entry.event)->posts);
-  return Await(lock, The_Shared().on_any_post, timeout_ms, [&] {
-    for (size_t i = 0; i < entries->size(); ++i) {
-      if (!events.Find((*entries)[i].event)->Posted_Since(seen[i])) continue;
-      *user = (*entries)[i].user;
-      return true;
-    }
-    return false;
+  Shared& shared = The_Shared();
+  std::unique_lock lock(shared.lock);
+  return Await(lock, shared.on_any_post, timeout_ms, [entries, user, seen = shared.posts] {
+    const auto hit = std::ranges::find_if(
+        *entries, [seen](const MuxEntry& entry) { return events.Find(entry.event)->Posted_Since(seen); });
+    if (hit != entries->end()) *user = hit->user;
+    return hit != entries->end();
   });
 }
 

@@ -17,9 +17,10 @@ namespace {
 constexpr char kSupportLine[] = "Please Contact Talveron's support personnel\n";
 constexpr char kPopupText[] = "This Program is Running in another Session\r\nHIT Any Key ";
 
-std::mutex slot_lock;                // orders the taking of the slot and its clearing
-std::atomic<uint8_t> registered_as;  // 0 once the slot was cleared
-std::atomic<uint32_t*> held_slot;    // for a sudden end, which cannot attach the table
+std::mutex slot_lock;                  // orders the taking of the slot and its clearing
+std::atomic<uint8_t> registered_as;    // 0 once the slot was cleared
+std::atomic<uint32_t> registered_pid;  // a child that the process forks is not the registered process
+std::atomic<uint32_t*> held_slot;      // for a sudden end, which cannot attach the table
 uint16_t queried_table;
 
 uint16_t Find_Slot(uint16_t proc_no, uint16_t table, uint32_t** slot) {
@@ -38,8 +39,11 @@ bool Is_Held_Elsewhere(uint32_t holder) {
   return holder != 0 && holder != os::Process_Id() && os::Is_Process_Alive(holder);
 }
 
+bool Is_Registered_Here() { return registered_pid == os::Process_Id(); }
+
 // In the context of the signal.
 void Free_Slot_At_Once() {
+  if (!Is_Registered_Here()) return;
   if (uint32_t* slot = held_slot.exchange(nullptr)) std::atomic_ref(*slot).store(0);
 }
 
@@ -66,6 +70,7 @@ uint16_t Register_Process(uint16_t proc_no, uint16_t* table) {
 
   // The slot is written last, so that no signal finds it taken and its clearing not yet arranged.
   registered_as = proc_no;
+  registered_pid = os::Process_Id();
   os::Add_Exit_Routine(Unregister_Process);
   os::Before_Sudden_End(Free_Slot_At_Once);
   os::Survive_Broken_Pipes();
@@ -85,6 +90,7 @@ uint16_t Register_Process(uint16_t proc_no, uint16_t* table) {
 }
 
 void Unregister_Process(uint32_t) {
+  if (!Is_Registered_Here()) return;
   std::lock_guard lock(slot_lock);
   const uint8_t proc_no = registered_as.exchange(0);
   uint16_t table;

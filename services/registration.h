@@ -22,7 +22,8 @@ enum RegistrationExit {
 // at exit, on Ctrl-C, termination or hang-up, and before SIGQUIT or a crash ends it at once. A closed standard output
 // then ends nothing; its writes fail. A slot that names a process which no longer exists counts as free. Without a
 // process table it does nothing and answers why; any other failure ends the process. Call it before any other thread
-// is started.
+// is started. A child that the process forks is not the registered process: its end frees nothing, and Ctrl-C,
+// termination and hang-up have their usual action in it.
 uint16_t Register_Process(uint16_t proc_no, uint16_t* table);
 void Unregister_Process(uint32_t reason);
 

@@ -1,15 +1,17 @@
 #include "platform/console.h"
 
 #include <gmock/gmock.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "tests/support/child.h"
+#include "tests/support/endings.h"
 #include "tests/support/terminal.h"
 
 namespace {
@@ -56,40 +58,120 @@ TEST(Console, TheTerminalIsAskedAlsoWhenInputIsRedirected) {
   EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
 }
 
+// Waits for a key on a thread of its own, for ever.
+void Await_Key() {
+  std::thread([] {
+    os::Keystroke key;
+    os::Read_Key("Well? ", &key);
+    ADD_FAILURE() << "a key arrived";
+  }).detach();
+}
+
 TEST(Console, TheTerminalIsRestoredHoweverTheProcessEndsWhileAKeyIsAwaited) {
-  const struct {
-    const char* how;
-    std::vector<int> sent;  // together, as Signal_Together sends them; none: a normal exit
-  } cases[] = {
-      {"a normal exit", {}},
-      {"terminations together", {SIGTERM, SIGTERM, SIGTERM}},
-      {"different signals together", {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM}},
-  };
-  for (const auto& c : cases) {
-    for (int round = 0; round < (c.sent.empty() ? 1 : 20); ++round) {
+  for (const Ending& ending : Every_Ending()) {
+    const Terminal terminal;
+    const Outcome outcome = Run_Child([&] {
+      Usual_Actions(Ending_Signals());
+      terminal.Attach();
+      Await_Key();
+      while (terminal.Reads_Whole_Lines()) usleep(1000);
+      std::thread(ending.end).detach();
+      for (;;) pause();
+    });
+    EXPECT_EQ(outcome.exit_code, ending.exit_code) << ending.how << ": " << outcome.output;
+    EXPECT_EQ(terminal.Shown(), "Well? ") << ending.how;
+    EXPECT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes()) << ending.how;
+  }
+}
+
+TEST(Console, TheTerminalIsRestoredWhenSignalsThatEndTheProcessComeTogether) {
+  const std::vector<int> cases[] = {{SIGTERM, SIGTERM, SIGTERM}, {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM}};
+  for (const auto& sent : cases) {
+    for (int round = 0; round < 20; ++round) {
       const Terminal terminal;
       const Outcome outcome = Run_Child([&] {
-        const rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        for (const int signal : c.sent) std::signal(signal, SIG_DFL);
+        Usual_Actions(sent);
         terminal.Attach();
-        std::thread([] {
-          os::Keystroke key;
-          os::Read_Key("Well? ", &key);
-          ADD_FAILURE() << "a key arrived";
-        }).detach();
+        Await_Key();
         while (terminal.Reads_Whole_Lines()) usleep(1000);
-        if (c.sent.empty()) return;
-        Signal_Together(c.sent);
+        Signal_Together(sent);
       });
-      if (c.sent.empty()) {
-        EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
-      } else {
-        EXPECT_THAT(c.sent, testing::Contains(outcome.exit_code - 128)) << outcome.output;
-      }
+      EXPECT_THAT(sent, testing::Contains(outcome.exit_code - 128)) << outcome.output;
       EXPECT_EQ(terminal.Shown(), "Well? ");
-      ASSERT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes()) << c.how << ", round " << round;
+      ASSERT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes()) << testing::PrintToString(sent) << ", " << round;
     }
+  }
+}
+
+// Keys are asked for, and typed, over and over on several threads, while children are forked beside them.
+TEST(Console, KeysAskedForAsTheProcessEndsLeaveTheTerminalAsItWas) {
+  const Ending endings[] = {
+      {"exit",
+       [] {
+         Leave_Leaks_Unchecked();
+         std::exit(0);
+       },
+       0},
+      {"End_Process", [] { os::End_Process(3); }, 3},
+      {"SIGTERM", [] { Await_End_By(SIGTERM); }, 128 + SIGTERM},
+      {"SIGQUIT", [] { Await_End_By(SIGQUIT); }, 128 + SIGQUIT},
+      {"SIGUSR1", [] { Await_End_By(SIGUSR1); }, 128 + SIGUSR1},
+  };
+  for (const Ending& ending : endings) {
+    for (int round = 0; round < 20; ++round) {
+      const Terminal terminal;
+      const Outcome outcome = Run_Child([&] {
+        Usual_Actions({SIGTERM, SIGQUIT, SIGUSR1});
+        terminal.Attach();
+        terminal.Keep_Typing('k');
+        for (int i = 0; i < 3; ++i) {
+          std::thread([] {
+            for (os::Keystroke key;;) os::Read_Key("", &key);
+          }).detach();
+        }
+        std::thread([] {
+          for (;;) {
+            if (const pid_t child = fork(); child == 0) _exit(0);
+            while (wait(nullptr) > 0) {
+            }
+          }
+        }).detach();
+        usleep(round % 5 * 1000);
+        std::thread(ending.end).detach();
+        for (;;) pause();
+      });
+      EXPECT_EQ(outcome.exit_code, ending.exit_code) << outcome.output;
+      ASSERT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes()) << ending.how << ", round " << round;
+    }
+  }
+}
+
+TEST(Console, ThreadsThatAwaitKeysAtOnceLeaveTheTerminalAsItWas) {
+  for (int round = 0; round < 5; ++round) {
+    const Terminal terminal;
+    In_Child([&] {
+      terminal.Attach();
+      std::atomic<int> keys = 0;
+      const auto ask = [&] {
+        os::Keystroke key{};
+        EXPECT_EQ(os::Read_Key("", &key), os::kOk);
+        EXPECT_EQ(key.character, 'k');
+        ++keys;
+      };
+      std::thread first(ask);
+      while (terminal.Reads_Whole_Lines()) usleep(1000);
+      std::vector<std::thread> others;
+      for (int i = 0; i < 3; ++i) others.emplace_back(ask);
+      usleep(10'000);  // they wait now as the first does
+      for (int typed = 0; typed < 4; ++typed) {
+        while (keys < typed) usleep(1000);
+        terminal.Type_When_Asked("k");
+        while (keys == typed) usleep(1000);
+      }
+      first.join();
+      for (std::thread& other : others) other.join();
+    });
+    ASSERT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes()) << round;
   }
 }
 

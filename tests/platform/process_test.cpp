@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 #include "tests/support/child.h"
+#include "tests/support/endings.h"
 
 namespace {
 
@@ -18,6 +24,66 @@ TEST(Process, ExitRoutinesRunOnceAndBeforeTheFlush) {
     });
     EXPECT_EQ(outcome.exit_code, abruptly ? 255 : 0);
     EXPECT_EQ(outcome.output, "second first");
+  }
+}
+
+// The child's exit finds the end of its parent under way, and the lock of the exit routines taken.
+TEST(Process, AChildForkedWhileTheProcessEndsEndsByItself) {
+  for (const bool abruptly : {false, true}) {
+    const Outcome outcome = Run_Child([&] {
+      os::Add_Exit_Routine([](uint32_t) {
+        const pid_t child = fork();
+        if (child == 0) std::exit(3);
+        int status = 0;
+        for (int ms = 0; waitpid(child, &status, WNOHANG) == 0; ++ms) {
+          if (ms == 5000) kill(child, SIGKILL);
+          usleep(1000);
+        }
+        std::printf("%d", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      });
+      if (abruptly) os::End_Process(0);
+    });
+    EXPECT_EQ(outcome.output, "3");
+  }
+}
+
+// The words, or the undo, end the process by another signal while they run.
+TEST(Process, AnEndInTheLastWordsOrTheUndoTakesItsCourse) {
+  const struct {
+    const char* how;
+    std::function<void()> end;
+  } cases[] = {
+      {"words that abort",
+       [] {
+         os::Before_Sudden_End(std::abort);
+         Await_End_By(SIGQUIT);
+       }},
+      {"words that abort, with signals together",
+       [] {
+         os::Before_Sudden_End(std::abort);
+         Signal_Together({SIGQUIT, SIGUSR1, SIGQUIT, SIGUSR2});
+       }},
+      {"an undo that aborts, at End_Process",
+       [] {
+         os::Change_Until_End(std::abort, [] {});
+         os::End_Process(0);
+       }},
+      {"an undo that aborts, at a signal",
+       [] {
+         os::Before_Sudden_End([] {});
+         os::Change_Until_End(std::abort, [] {});
+         Await_End_By(SIGQUIT);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (int round = 0; round < 5; ++round) {
+      const Outcome outcome = Finish_Within(Start_Child([&] {
+                                              Usual_Actions({SIGQUIT, SIGUSR1, SIGUSR2, SIGABRT});
+                                              c.end();
+                                            }),
+                                            10);
+      ASSERT_EQ(outcome.exit_code, 128 + SIGABRT) << c.how << ", round " << round << ": " << outcome.output;
+    }
   }
 }
 

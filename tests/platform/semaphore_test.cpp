@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -117,6 +118,42 @@ TEST(MuxWait, EndsWithTheFirstOfItsEventsThatIsPosted) {
   os::Post_Event(entries[0].event);
   EXPECT_EQ(os::Wait_Mux(mux, 0, &user), os::kOk);
   EXPECT_EQ(user, 70u);
+}
+
+// Such a wait takes nothing from the heap, which would cost it more than the rest.
+TEST(MuxWait, ThatEndsAtOnceCostsAboutWhatAWaitForOneEventDoes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the timings of a sanitizer build tell nothing";
+#endif
+  const os::MuxEntry entries[] = {{New_Event(), 1}, {New_Event(), 2}, {New_Event(), 3}, {New_Event(), 4}};
+  HMUX mux;
+  ASSERT_EQ(os::Create_Mux_Wait(entries, &mux), os::kOk);
+  for (const os::MuxEntry& entry : entries) os::Post_Event(entry.event);
+  const auto fastest = [](const auto& wait) {
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int batch = 0; batch < 20; ++batch) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 10'000; ++i) wait();
+      best = std::min(best, std::chrono::steady_clock::now() - start);
+    }
+    return best;
+  };
+  uint32_t user = 0;
+  const auto for_many = fastest([&] { os::Wait_Mux(mux, os::kWaitForever, &user); });
+  const auto for_one = fastest([&] { os::Wait_Event(entries[0].event); });
+  EXPECT_LT(for_many, 2 * for_one);
+  EXPECT_EQ(user, 1u);
+}
+
+// The table of each kind holds 65,535 objects.
+TEST(Semaphores, ANameWhoseCreationFailedIsFreeForAnother) {
+  HEV event;
+  while (os::Create_Event(nullptr, false, &event) == os::kOk) {
+  }
+  EXPECT_EQ(os::Create_Event("x", false, &event), os::kNoMemory);
+  HMTX mutex;
+  EXPECT_EQ(os::Create_Mutex("x", false, &mutex), os::kOk);
+  EXPECT_EQ(os::Create_Mutex("x", false, &mutex), os::kAlreadyExists);
 }
 
 TEST(Semaphores, AHandleThatNamesNoneFailsAtOnce) {

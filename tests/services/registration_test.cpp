@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "services/log.h"
 #include "services/segments.h"
 #include "services/semaphores.h"
 #include "services/system_info.h"
 #include "tests/support/child.h"
+#include "tests/support/endings.h"
+#include "tests/support/forks.h"
 #include "tests/support/news_system.h"
 #include "tests/support/scratch.h"
 #include "tests/support/terminal.h"
@@ -46,17 +50,6 @@ class Registration : public ScratchTest {
 
   NewsSystem news_;
 };
-
-[[noreturn]] void Await_End_By(int signal) {
-  kill(getpid(), signal);
-  for (;;) pause();
-}
-
-// As a program has them that is started from a terminal: a test may have met them ignored (nohup) or handled (by a
-// sanitizer).
-void Default_Actions(std::initializer_list<int> signals) {
-  for (const int signal : signals) std::signal(signal, SIG_DFL);
-}
 
 // Standard output becomes a pipe that nobody reads.
 void Lose_The_Reader() {
@@ -84,12 +77,6 @@ std::set<std::string> Shared_Files() {
     files.insert(entry.path().filename());
   }
   return files;
-}
-
-[[noreturn]] void Touch_A_Forbidden_Page() {
-  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  *static_cast<volatile char*>(page) = 1;
-  for (;;) pause();
 }
 
 // Returns once another thread runs, to repeat the work for ever.
@@ -320,9 +307,7 @@ TEST_F(Registration, ASuddenEndFreesTheSlotAndKeepsItsSignal) {
   };
   for (const auto& c : cases) {
     const Outcome outcome = Run_Child([&] {
-      const rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      Default_Actions({SIGQUIT, SIGABRT, SIGILL, SIGSEGV, SIGBUS, SIGFPE, SIGUSR1});
+      Usual_Actions({SIGQUIT, SIGABRT, SIGILL, SIGSEGV, SIGBUS, SIGFPE, SIGUSR1});
       Register();
       c.end();
     });
@@ -344,9 +329,7 @@ TEST_F(Registration, SuddenEndsThatComeTogetherFreeTheSlotFirst) {
   for (const auto& c : cases) {
     for (int round = 0; round < 20; ++round) {
       const Outcome outcome = Run_Child([&] {
-        const rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        Default_Actions({SIGQUIT, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM});
+        Usual_Actions({SIGQUIT, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM});
         Register();
         alarm(0);  // the patience of Register would be one more of them
         Signal_Together(c.sent);
@@ -388,36 +371,118 @@ TEST_F(Registration, ASignalWhileTheProgramEndsEndsItOnce) {
   EXPECT_EQ(news_.Pid(4), 0u);
 }
 
-TEST_F(Registration, ASignalWhileThePopUpWaitsLeavesTheTerminalAsItWas) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    SCOPED_TRACE(signal);
-    news_.Pid(4) = getpid();
-    const Terminal terminal;
-    const Outcome outcome = Run_Child([&] {
-      const rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      Default_Actions({SIGHUP, SIGQUIT});
-      terminal.Attach();
-      std::thread([&] {
-        while (terminal.Reads_Whole_Lines()) usleep(1000);
-        kill(getpid(), signal);
-      }).detach();
+// The exit's flush waits for room in a pipe that nobody reads.
+TEST_F(Registration, AnExitThatASignalMeetsKeepsItsCode) {
+  for (int round = 0; round < 3; ++round) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string filler(fcntl(ends[1], F_GETPIPE_SZ), '.');
+    ASSERT_EQ(write(ends[1], filler.data(), filler.size()), ssize_t(filler.size()));
+    const Child child = Start_Child([&] {
       Register();
+      dup2(ends[1], STDOUT_FILENO);
+      std::printf("in the buffer until the exit");
+      std::exit(7);
     });
-    EXPECT_EQ(outcome.exit_code, 128 + signal);
-    EXPECT_EQ(terminal.Shown(), "This Program is Running in another Session\r\nHIT Any Key ");
-    EXPECT_TRUE(terminal.Reads_Whole_Lines());
-    EXPECT_EQ(news_.Pid(4), uint32_t(getpid()));
+    close(ends[1]);
+    ASSERT_TRUE(Awaits_Room_For_Output(child.pid));
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(Finish(child).exit_code, 7) << round;
+    close(ends[0]);
+    EXPECT_EQ(news_.Pid(4), 0u);
   }
 }
 
-TEST_F(Registration, ASignalWhileARegisteredProcessAwaitsAKeyLeavesTheTerminalAsItWas) {
+// However a child ends that the registered process forked, at whatever moment of a key being read, it ends alone.
+TEST_F(Registration, AForkedChildIsNotTheRegisteredProcess) {
+  const struct {
+    const char* how;
+    int (*end)();
+    int exit_code;
+  } endings[] = {
+      {"exit",
+       []() -> int {
+         Leave_Leaks_Unchecked();
+         std::exit(0);
+       },
+       0},
+      {"End_Process", []() -> int { os::End_Process(5); }, 5},
+      {"quick_exit", []() -> int { std::quick_exit(6); }, 6},
+      {"SIGTERM", []() -> int { Await_End_By(SIGTERM); }, 128 + SIGTERM},
+      {"SIGINT", []() -> int { Await_End_By(SIGINT); }, 128 + SIGINT},
+      {"SIGQUIT", []() -> int { Await_End_By(SIGQUIT); }, 128 + SIGQUIT},
+      {"SIGUSR1", []() -> int { Await_End_By(SIGUSR1); }, 128 + SIGUSR1},
+  };
+  const Terminal terminal;
+  const auto fork_beside_keys = [&] {
+    Usual_Actions({SIGQUIT, SIGUSR1});
+    terminal.Attach();
+    Register();
+    alarm(0);
+    terminal.Keep_Typing('k');
+    for (const auto& ending : endings) {
+      const ForkRace race = Fork_Beside(
+          [] {
+            KEYINFO key;
+            Get_Key(&key, 0);
+          },
+          ending.end, 20);
+      EXPECT_EQ(race.hung, 0) << ending.how;
+      EXPECT_THAT(race.codes, testing::Each(ending.exit_code)) << ending.how;
+      EXPECT_EQ(news_.Pid(4), uint32_t(getpid())) << ending.how;
+    }
+    std::printf("the forks are done");
+  };
+  // A child that undid the terminal's raw mode would leave the key that the process waits for untyped.
+  const Outcome outcome = Finish_Within(Start_Child(fork_beside_keys), 60);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  EXPECT_EQ(outcome.output, "the forks are done");
+  EXPECT_EQ(news_.Pid(4), 0u);
+  EXPECT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes());
+}
+
+constexpr char kPopupShown[] = "This Program is Running in another Session\r\nHIT Any Key ";
+
+TEST_F(Registration, HoweverTheProcessEndsWhileThePopUpWaitsTheTerminalIsLeftAsItWas) {
+  for (const Ending& ending : Every_Ending()) {
+    news_.Pid(4) = getpid();
+    const Terminal terminal;
+    const Outcome outcome = Run_Child([&] {
+      Usual_Actions(Ending_Signals());
+      terminal.Attach();
+      std::thread([&] {
+        while (terminal.Reads_Whole_Lines()) usleep(1000);
+        ending.end();
+      }).detach();
+      Register();
+    });
+    EXPECT_EQ(outcome.exit_code, ending.exit_code) << ending.how << ": " << outcome.output;
+    EXPECT_EQ(terminal.Shown(), kPopupShown) << ending.how;
+    EXPECT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes()) << ending.how;
+    EXPECT_EQ(news_.Pid(4), uint32_t(getpid())) << ending.how;
+  }
+}
+
+// A registered process ends with 0 on Ctrl-C, termination and hang-up, and survives a broken pipe.
+std::vector<Ending> Endings_Of_A_Registered_Process() {
+  std::vector<Ending> endings;
+  for (Ending& ending : Every_Ending()) {
+    if (ending.exit_code == 128 + SIGPIPE) continue;
+    if (ending.exit_code == 128 + SIGINT || ending.exit_code == 128 + SIGTERM || ending.exit_code == 128 + SIGHUP) {
+      ending.exit_code = 0;
+    }
+    endings.push_back(ending);
+  }
+  return endings;
+}
+
+TEST_F(Registration, HoweverARegisteredProcessEndsWhileAKeyIsAwaitedTheTerminalIsLeftAsItWasAndTheSlotFree) {
   const struct {
     const char* how;
     void (*wait)();
     const char* shown;
   } waits[] = {
-      {"pop-up", [] { Popup_Running_Elsewhere(4); }, "This Program is Running in another Session\r\nHIT Any Key "},
+      {"pop-up", [] { Popup_Running_Elsewhere(4); }, kPopupShown},
       {"Get_Key",
        [] {
          KEYINFO key;
@@ -425,30 +490,73 @@ TEST_F(Registration, ASignalWhileARegisteredProcessAwaitsAKeyLeavesTheTerminalAs
        },
        ""},
   };
-  const std::pair<int, int> endings[] = {
-      {SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 0}, {SIGQUIT, 128 + SIGQUIT}, {SIGUSR1, 128 + SIGUSR1}};
   for (const auto& w : waits) {
-    for (const auto& [signal, exit_code] : endings) {
-      SCOPED_TRACE(std::string(w.how) + ", signal " + std::to_string(signal));
+    for (const Ending& ending : Endings_Of_A_Registered_Process()) {
+      SCOPED_TRACE(std::string(w.how) + ", " + ending.how);
       const Terminal terminal;
       const Outcome outcome = Run_Child([&] {
-        const rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        Default_Actions({SIGHUP, SIGQUIT, SIGUSR1});
+        Usual_Actions(Ending_Signals());
         terminal.Attach();
         Register();
+        alarm(0);  // the patience of Register would be one more ending
         std::thread([&] {
           while (terminal.Reads_Whole_Lines()) usleep(1000);
-          kill(getpid(), signal);
+          ending.end();
         }).detach();
         w.wait();
         ADD_FAILURE() << "a key arrived";
       });
-      EXPECT_EQ(outcome.exit_code, exit_code) << outcome.output;
+      EXPECT_EQ(outcome.exit_code, ending.exit_code) << outcome.output;
       EXPECT_EQ(terminal.Shown(), w.shown);
-      EXPECT_TRUE(terminal.Reads_Whole_Lines());
-      EXPECT_TRUE(terminal.Echoes());
+      EXPECT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes());
       EXPECT_EQ(news_.Pid(4), 0u);
+    }
+  }
+}
+
+// Keys are asked for, and typed, over and over on several threads, while children are forked beside them.
+TEST_F(Registration, KeysAskedForAsARegisteredProcessEndsLeaveTheTerminalAsItWasAndTheSlotFree) {
+  const Ending endings[] = {
+      {"exit",
+       [] {
+         Leave_Leaks_Unchecked();
+         std::exit(0);
+       },
+       0},
+      {"End_Process", [] { os::End_Process(3); }, 3},
+      {"SIGTERM", [] { Await_End_By(SIGTERM); }, 0},
+      {"SIGQUIT", []() -> int { Await_End_By(SIGQUIT); }, 128 + SIGQUIT},
+      {"SIGUSR1", []() -> int { Await_End_By(SIGUSR1); }, 128 + SIGUSR1},
+  };
+  for (const Ending& ending : endings) {
+    for (int round = 0; round < 20; ++round) {
+      const Terminal terminal;
+      const Outcome outcome = Run_Child([&] {
+        Usual_Actions({SIGQUIT, SIGUSR1});
+        terminal.Attach();
+        Register();
+        terminal.Keep_Typing('k');
+        for (int i = 0; i < 3; ++i) {
+          Keep_Busy([] {
+            KEYINFO key;
+            Get_Key(&key, 0);
+          });
+        }
+        Keep_Busy([] {
+          if (fork() == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            Leave_Leaks_Unchecked();
+            std::exit(0);
+          }
+          wait(nullptr);
+        });
+        usleep(round % 5 * 1000);
+        std::thread(ending.end).detach();
+        for (;;) pause();
+      });
+      EXPECT_EQ(outcome.exit_code, ending.exit_code) << outcome.output;
+      EXPECT_EQ(news_.Pid(4), 0u);
+      ASSERT_TRUE(terminal.Reads_Whole_Lines() && terminal.Echoes()) << ending.how << ", round " << round;
     }
   }
 }

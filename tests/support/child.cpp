@@ -9,6 +9,7 @@
 
 #include <barrier>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,16 @@ Outcome Finish(const Child& child) {
 
 Outcome Kill(const Child& child) {
   kill(child.pid, SIGKILL);
+  return Finish(child);
+}
+
+Outcome Finish_Within(const Child& child, unsigned seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  // Left to be waited for by Finish.
+  for (siginfo_t ended{}; waitid(P_PID, child.pid, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;) {
+    if (std::chrono::steady_clock::now() > deadline) kill(child.pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return Finish(child);
 }
 

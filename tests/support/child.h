@@ -27,6 +27,9 @@ Child Start_Child(const std::function<void()>& body, const std::string& input = 
 Outcome Finish(const Child& child);
 Outcome Kill(const Child& child);  // with SIGKILL
 
+// As Finish, but a child that has not ended `seconds` after the call is killed with SIGKILL.
+Outcome Finish_Within(const Child& child, unsigned seconds);
+
 // Starts a child for each body and lets them all begin at once. Each stays alive until every body has returned, so that
 // what one holds, the others meet. The outcomes are in the order of the bodies.
 std::vector<Outcome> Run_Together(const std::vector<std::function<void()>>& bodies);

@@ -41,6 +41,16 @@ void Terminal::Type_When_Asked(const std::string& keys) const {
   }).detach();
 }
 
+void Terminal::Keep_Typing(char key) const {
+  std::thread([this, key] {
+    for (;; usleep(100)) {
+      if (!Reads_Whole_Lines()) {
+        EXPECT_EQ(write(master_, &key, 1), 1);
+      }
+    }
+  }).detach();
+}
+
 std::string Terminal::Shown() const {
   // Output arrives a moment after it is written, but in order: what precedes this mark is all there is.
   EXPECT_EQ(write(slave_, "", 1), 1);

@@ -15,6 +15,10 @@ class Terminal {
   // In that child: types the keys as soon as the terminal is set to read single keys.
   void Type_When_Asked(const std::string& keys) const;
 
+  // In that child: types the key again and again, for as long as the child lives, whenever the terminal reads single
+  // keys.
+  void Keep_Typing(char key) const;
+
   // What was written to the terminal since the last call.
   std::string Shown() const;
 
