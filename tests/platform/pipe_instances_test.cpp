@@ -1,14 +1,9 @@
 // Many processes serving and opening one pipe name at once: which instance a client reaches, how many servers hold
 // one, and what the name leaves behind.
 #include <gmock/gmock.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,113 +12,13 @@
 #include "platform/clock.h"
 #include "platform/pipe.h"
 #include "platform/thread.h"
-#include "tests/support/child.h"
+#include "tests/support/pipe_sessions.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
 using testing::Contains;
 using testing::IsEmpty;
-
-constexpr char kName[] = "\\PIPE\\Many";
-
-// Far beyond what a loaded machine needs; a process that waits for an answer that never comes is killed then.
-constexpr unsigned kBoundSeconds = 10;
-
-// Shared by every process of a test.
-struct Tally {
-  std::atomic<int> made, held, most_held;
-
-  void Take() {
-    const int now = ++held;
-    for (int most = most_held; now > most && !most_held.compare_exchange_weak(most, now);) {
-    }
-  }
-};
-
-Tally* Shared_Tally() {
-  void* memory = mmap(nullptr, sizeof(Tally), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  return memory == MAP_FAILED ? nullptr : new (memory) Tally{};
-}
-
-bool Await(const std::atomic<int>& count, int value) {
-  for (const uint32_t start = os::Ms_Count(); count < value; os::Sleep_Ms(1)) {
-    if (os::Ms_Count() - start > kBoundSeconds * 1000) return false;
-  }
-  return true;
-}
-
-// Processes that run at the same time, each bounded in time.
-class Processes {
- public:
-  ~Processes() { Wait(); }
-
-  pid_t Start(const std::function<void()>& body) {
-    children_.push_back(Start_Child([&] {
-      alarm(kBoundSeconds);
-      body();
-    }));
-    return children_.back().pid;
-  }
-
-  // Expects each to have ended well.
-  void Wait() {
-    for (const Child& child : std::exchange(children_, {})) {
-      const Outcome outcome = Finish(child);
-      EXPECT_EQ(outcome.exit_code, 0) << "process " << child.pid << ": " << outcome.output;
-    }
-  }
-
- private:
-  std::vector<Child> children_;
-};
-
-std::vector<std::string> Left_Behind() {
-  std::vector<std::string> names;
-  std::error_code missing;
-  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("TALVERON_SHM"), missing)) {
-    names.push_back(entry.path().filename());
-  }
-  return names;
-}
-
-os::Status Make(uint32_t pipe_mode, uint32_t timeout_ms, os::Pipe** server) {
-  return os::Create_Named_Pipe(kName, os::kDuplex, pipe_mode, 0, 0, timeout_ms, server);
-}
-
-// The server's side of one client: its words come back with the server's process id, and then the client goes.
-void Answer(os::Pipe* server) {
-  char words[64];
-  const os::Transfer got = os::Read_Pipe(server, words, sizeof words);
-  ASSERT_EQ(got.status, os::kOk);
-  const std::string answer = std::string(words, got.bytes) + " from " + std::to_string(getpid());
-  ASSERT_EQ(os::Write_Pipe(server, answer.data(), answer.size()).status, os::kOk);
-  EXPECT_EQ(os::Read_Pipe(server, words, sizeof words).bytes, 0u);
-}
-
-std::string Ask(os::Pipe* client, const std::string& words) {
-  if (os::Write_Pipe(client, words.data(), words.size()).status != os::kOk) return "not sent";
-  char answer[128];
-  const os::Transfer got = os::Read_Pipe(client, answer, sizeof answer);
-  return got.status == os::kOk ? std::string(answer, got.bytes) : "failure " + std::to_string(got.status);
-}
-
-std::string Answer_From(pid_t server, const std::string& words) { return words + " from " + std::to_string(server); }
-
-// One instance that serves `clients` in turn.
-void Serve(uint32_t pipe_mode, uint32_t timeout_ms, int clients, Tally* tally) {
-  os::Pipe* server;
-  ASSERT_EQ(Make(pipe_mode, timeout_ms, &server), os::kOk);
-  ++tally->made;
-  for (int i = 0; i < clients; ++i) {
-    if (i > 0) {
-      ASSERT_EQ(os::Disconnect_Pipe(server), os::kOk);
-    }
-    ASSERT_EQ(os::Connect_Pipe(server), os::kOk);
-    Answer(server);
-  }
-  os::Close_Pipe(server);
-}
 
 using PipeInstances = ScratchTest;
 
@@ -135,9 +30,9 @@ TEST_F(PipeInstances, AClientReachesAFreeInstanceWhileAnotherServes) {
   ASSERT_TRUE(Await(tally->made, 2));
   processes.Start([&] {
     os::Pipe *first, *second;
-    ASSERT_EQ(os::Open_Named_Pipe(kName, &first), os::kOk);
+    ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &first), os::kOk);
     const std::string first_answer = Ask(first, "A");
-    ASSERT_EQ(os::Open_Named_Pipe(kName, &second), os::kOk);
+    ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &second), os::kOk);
     EXPECT_THAT((std::vector{first_answer, Ask(second, "B")}),
                 testing::AnyOf(testing::ElementsAre(Answer_From(one, "A"), Answer_From(other, "B")),
                                testing::ElementsAre(Answer_From(other, "A"), Answer_From(one, "B"))));
@@ -166,7 +61,7 @@ TEST_F(PipeInstances, WhileTheOnlyInstanceServesAClientWaitsAsTheTimeOutSays) {
     ASSERT_TRUE(Await(tally->made, 1));
     processes.Start([&] {
       os::Pipe *first, *second = nullptr;
-      ASSERT_EQ(os::Open_Named_Pipe(kName, &first), os::kOk);
+      ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &first), os::kOk);
       EXPECT_EQ(Ask(first, "A"), Answer_From(server, "A"));
       std::jthread first_goes([&] {
         if (row.first_goes_after_ms < 0) return;
@@ -174,7 +69,7 @@ TEST_F(PipeInstances, WhileTheOnlyInstanceServesAClientWaitsAsTheTimeOutSays) {
         os::Close_Pipe(std::exchange(first, nullptr));
       });
       const uint32_t start = os::Ms_Count();
-      EXPECT_EQ(os::Open_Named_Pipe(kName, &second), row.second_opens);
+      EXPECT_EQ(os::Open_Named_Pipe(kPipeName, &second), row.second_opens);
       EXPECT_GE(os::Ms_Count() - start, row.second_waits_ms);
       if (second) {
         EXPECT_EQ(Ask(second, "B"), Answer_From(server, "B"));
@@ -248,7 +143,7 @@ TEST_F(PipeInstances, EachClientIsAnsweredByTheServerThatItReached) {
       processes.Start([&, c] {
         for (int asked = 0; asked < kSessions;) {
           os::Pipe* client;
-          const os::Status status = os::Open_Named_Pipe(kName, &client);
+          const os::Status status = os::Open_Named_Pipe(kPipeName, &client);
           if (status == os::kFileNotFound || status == os::kPipeBusy) {
             os::Sleep_Ms(1);
             continue;
@@ -286,7 +181,7 @@ TEST_F(PipeInstances, AnInstanceMayNotCountMoreThanTheFirstOfItsName) {
 
     // Clients reach every instance that was made.
     std::vector<os::Pipe*> clients(then ? 2 : 1);
-    for (os::Pipe*& client : clients) EXPECT_EQ(os::Open_Named_Pipe(kName, &client), os::kOk);
+    for (os::Pipe*& client : clients) EXPECT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk);
     for (os::Pipe* server : {first, then}) {
       if (server) {
         EXPECT_EQ(os::Connect_Pipe(server), os::kOk);
