@@ -1,6 +1,7 @@
 // Many processes serving and opening one pipe name at once: which instance a client reaches, how many servers hold
-// one, and what the name leaves behind.
+// one, how a client waits, and what the name leaves behind.
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -191,6 +192,131 @@ TEST_F(PipeInstances, AnInstanceMayNotCountMoreThanTheFirstOfItsName) {
     for (os::Pipe* client : clients) os::Close_Pipe(client);
     EXPECT_THAT(Left_Behind(), IsEmpty());
   }
+}
+
+TEST_F(PipeInstances, AnInstanceTakesNoClientBetweenADisconnectAndItsServersNextConnect) {
+  // The first instance's server drops its client and closes the instance a little later; the second waits in
+  // Connect_Pipe all the while.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    Tally* tally = Shared_Tally();
+    Processes processes;
+    const pid_t first = processes.Start([&] {
+      os::Pipe* server;
+      ASSERT_EQ(Make(2, 0, &server), os::kOk);
+      ++tally->made;
+      ASSERT_EQ(os::Connect_Pipe(server), os::kOk);
+      Answer(server);
+      ASSERT_EQ(os::Disconnect_Pipe(server), os::kOk);
+      ++tally->done;
+      os::Sleep_Ms(100);
+      os::Close_Pipe(server);
+    });
+    ASSERT_TRUE(Await(tally->made, 1));
+    const pid_t second = processes.Start([&] { Serve(2, 0, 1, tally); });
+    processes.Start([&] {
+      os::Pipe* client;
+      ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk);
+      EXPECT_EQ(Ask(client, "A"), Answer_From(first, "A"));
+      os::Close_Pipe(client);
+      ASSERT_TRUE(Await(tally->made, 2) && Await(tally->done, 1));
+      ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk);
+      EXPECT_EQ(Ask(client, "B"), Answer_From(second, "B"));
+      os::Close_Pipe(client);
+    });
+    processes.Wait();
+    if (HasFailure()) break;
+  }
+}
+
+// The processor time that this process has taken.
+double Cpu_Ms() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+TEST_F(PipeInstances, AClientThatWaitsForAFreeInstanceSleepsUntilOneIsFree) {
+  const struct {
+    uint32_t count, timeout_ms;
+    int freed_after_ms;  // -1: none is
+    os::Status opens;
+  } cases[] = {
+      {1, 1000, -1, os::kPipeBusy},
+      {64, 1000, -1, os::kPipeBusy},
+      {64, os::kWaitForever, 500, os::kOk},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.count);
+    Tally* tally = Shared_Tally();
+    Processes processes;
+    // Every instance serves a client of the keeper; the first is free again once the keeper lets its client go.
+    const pid_t server = processes.Start([&] {
+      std::vector<os::Pipe*> servers(row.count);
+      for (os::Pipe*& pipe : servers) ASSERT_EQ(Make(row.count, row.timeout_ms, &pipe), os::kOk);
+      ++tally->made;
+      for (os::Pipe* pipe : servers) ASSERT_EQ(os::Connect_Pipe(pipe), os::kOk);
+      if (row.freed_after_ms >= 0) {
+        char byte;
+        EXPECT_EQ(os::Read_Pipe(servers[0], &byte, 1).bytes, 0u);
+        ASSERT_EQ(os::Disconnect_Pipe(servers[0]), os::kOk);
+        ASSERT_EQ(os::Connect_Pipe(servers[0]), os::kOk);
+        Answer(servers[0]);
+      }
+      ASSERT_TRUE(Await(tally->done, 1));
+      for (os::Pipe* pipe : servers) os::Close_Pipe(pipe);
+    });
+    ASSERT_TRUE(Await(tally->made, 1));
+    processes.Start([&] {
+      std::vector<os::Pipe*> clients(row.count);
+      for (os::Pipe*& client : clients) ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk);
+      ++tally->held;
+      if (row.freed_after_ms >= 0) {
+        os::Sleep_Ms(row.freed_after_ms);
+        os::Close_Pipe(clients[0]);
+      }
+      ASSERT_TRUE(Await(tally->done, 1));
+    });
+    processes.Start([&] {
+      ASSERT_TRUE(Await(tally->held, 1));
+      const double cpu_before = Cpu_Ms();
+      const uint32_t start = os::Ms_Count();
+      os::Pipe* client = nullptr;
+      EXPECT_EQ(os::Open_Named_Pipe(kPipeName, &client), row.opens);
+      const uint32_t waited = os::Ms_Count() - start;
+      if (client) {
+        EXPECT_EQ(Ask(client, "late"), Answer_From(server, "late"));
+        os::Close_Pipe(client);
+        EXPECT_LT(waited, uint32_t(row.freed_after_ms + 400));
+      } else {
+        EXPECT_GE(waited, row.timeout_ms);
+      }
+      EXPECT_LT(Cpu_Ms() - cpu_before, waited * 0.02) << "waited " << waited << " ms";
+      ++tally->done;
+    });
+  }
+}
+
+TEST_F(PipeInstances, ClientsOneAfterAnotherAreServedWithoutPause) {
+  constexpr int kSessions = 300;
+  Tally* tally = Shared_Tally();
+  Processes processes;
+  const pid_t server = processes.Start([&] { Serve(1, 0, kSessions, tally); });
+  ASSERT_TRUE(Await(tally->made, 1));
+  processes.Start([&] {
+    const uint32_t start = os::Ms_Count();
+    for (int session = 0; session < kSessions; ++session) {
+      os::Pipe* client;
+      ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk) << session;
+      const std::string words = std::to_string(session);
+      EXPECT_EQ(Ask(client, words), Answer_From(server, words));
+      os::Close_Pipe(client);
+    }
+    // A session takes well under 0.1 ms; a client that found the instance not yet listening again and slept 1 ms
+    // before it looked again would take more than 0.3 s.
+    EXPECT_LT(os::Ms_Count() - start, kSessions / 2u);
+  });
 }
 
 }  // namespace
