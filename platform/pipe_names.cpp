@@ -184,7 +184,8 @@ NameFile* Map_Shared(const std::string& path) {
 }
 
 // The count of the name's file that this thread last waited on, which stays mapped for its next wait: a client mostly
-// waits on the same name again and again, and a mapping costs more than the rest of a wait.
+// waits on the same name again and again, and a mapping costs more than the rest of a wait. The mapping keeps its file,
+// so no other file takes that file's number meanwhile.
 struct Watched {
   dev_t device = 0;
   ino_t inode = 0;

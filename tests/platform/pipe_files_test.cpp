@@ -113,6 +113,7 @@ TEST_F(PipeFiles, WhoMayNotConnectToANameMayNotOpenItsFileAndIsDenied) {
           Become(who == S_IRWXG);
           os::Pipe* client = nullptr;
           EXPECT_EQ(os::Open_Named_Pipe(kPipeName, &client), connects ? os::kOk : os::kAccessDenied);
+          os::Close_Pipe(client);
         });
       }
       os::Close_Pipe(server);

@@ -90,6 +90,7 @@ TEST_F(PipeForks, AChildThatClosesItsCopyOfAServersPipeLeavesTheInstanceToItsPar
       os::Pipe* client;
       ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk);
       EXPECT_EQ(Ask(client, "still there?"), Answer_From(parent, "still there?"));
+      os::Close_Pipe(client);
     });
     ASSERT_EQ(os::Connect_Pipe(pipe), os::kOk);
     Answer(pipe);
@@ -165,14 +166,6 @@ TEST_F(PipeForks, NoChildForkedAtAnyMomentOfAServersLifeKeepsOrGivesBackItsInsta
 TEST_F(PipeForks, AServerThatWaitsForItsNameHoldsUpNoOtherPipeOfItsProcess) {
   os::Pipe* slow_name;
   ASSERT_EQ(Make(2, 0, &slow_name), os::kOk);
-  HEV event;
-  ASSERT_EQ(os::Create_Event(nullptr, false, &event), os::kOk);
-  os::Pipe *other, *client;
-  ASSERT_EQ(os::Create_Named_Pipe("\\PIPE\\Other", os::kDuplex, 0, 0, 0, 0, &other), os::kOk);
-  ASSERT_EQ(os::Set_Pipe_Event(other, event, 7), os::kOk);
-  ASSERT_EQ(os::Open_Named_Pipe("\\PIPE\\Other", &client), os::kOk);
-  ASSERT_EQ(os::Connect_Pipe(other), os::kOk);
-
   Tally* tally = Shared_Tally();
   Processes processes;
   processes.Start([&] {
@@ -183,9 +176,17 @@ TEST_F(PipeForks, AServerThatWaitsForItsNameHoldsUpNoOtherPipeOfItsProcess) {
     gate.l_len = 1;
     ASSERT_EQ(fcntl(fd, F_OFD_SETLKW, &gate), 0);
     ++tally->held;
-    os::Sleep_Ms(1000);
+    os::Sleep_Ms(1500);
   });
   ASSERT_TRUE(Await(tally->held, 1));
+
+  HEV event;
+  ASSERT_EQ(os::Create_Event(nullptr, false, &event), os::kOk);
+  os::Pipe *other, *client;
+  ASSERT_EQ(os::Create_Named_Pipe("\\PIPE\\Other", os::kDuplex, 0, 0, 0, 0, &other), os::kOk);
+  ASSERT_EQ(os::Set_Pipe_Event(other, event, 7), os::kOk);
+  ASSERT_EQ(os::Open_Named_Pipe("\\PIPE\\Other", &client), os::kOk);
+  ASSERT_EQ(os::Connect_Pipe(other), os::kOk);
   std::thread closing([&] { os::Close_Pipe(slow_name); });
   os::Sleep_Ms(100);
   const uint32_t start = os::Ms_Count();

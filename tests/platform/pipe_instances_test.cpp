@@ -274,9 +274,10 @@ TEST_F(PipeInstances, AClientThatWaitsForAFreeInstanceSleepsUntilOneIsFree) {
       ++tally->held;
       if (row.freed_after_ms >= 0) {
         os::Sleep_Ms(row.freed_after_ms);
-        os::Close_Pipe(clients[0]);
+        os::Close_Pipe(std::exchange(clients[0], nullptr));
       }
       ASSERT_TRUE(Await(tally->done, 1));
+      for (os::Pipe* client : clients) os::Close_Pipe(client);
     });
     processes.Start([&] {
       ASSERT_TRUE(Await(tally->held, 1));
