@@ -1,4 +1,5 @@
-// Measures the conversion and a fixed set of queries, beside the same work done by SQLite's FTS5.
+// Measures the conversion and a fixed set of queries, beside the same work done by SQLite's FTS5, and a short session
+// with a named pipe.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "bench/fts.h"
 #include "bench/measure.h"
+#include "bench/pipe_session.h"
 #include "lifecycle/open.h"
 #include "search/pack_search.h"
 #include "search/pack_selection.h"
@@ -112,6 +114,8 @@ void Compare_Queries(Fts& fts) {
 }
 
 void Run() {
+  // First, while this process has no other threads.
+  const double pipe_session = Pipe_Session_Microseconds();
   setenv("NPDIR", fs::absolute("data").c_str(), 1);
   In_Child(Write_Old_Databases);
   const Conversion tenfold = Convert("tenfold", kPacks), alike = Convert("alike", kPacks);
@@ -134,6 +138,7 @@ void Run() {
               kMaxPacks);
   std::printf("time per story: %.2f x with ten times the stories, %.2f x with one ticker and subject on all\n",
               tenfold.seconds / 10 / plain.seconds, alike.seconds / plain.seconds);
+  std::printf("pipe session (open, request of 64 bytes, reply, close): %.1f us\n", pipe_session);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A pipe is a local socket. Each instance of a named one lies in the shared directory, beside the name's file. An
-// instance is free while its socket listens with an empty queue: the queue holds one client, and it is shut while
-// that client is served, so that no other can wait behind it.
+// instance is free while its socket listens with an empty queue: the queue holds one client, and it is shut from the
+// moment that client is taken. The next socket listens only once the server is in Connect_Pipe again, so that no other
+// client can wait behind one that is served. The descriptors of a server are its own: a child that it forks has none.
 #include "platform/pipe.h"
 
 #include <fcntl.h>
@@ -16,9 +17,11 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/own_descriptors.h"
 #include "platform/pipe_names.h"
 #include "platform/shared_names.h"
 #include "platform/thread.h"
@@ -26,15 +29,17 @@
 namespace os {
 
 struct Pipe {
-  int fd = -1;  // the connection; -1 while a server has no client
+  OwnDescriptor end = {};  // the connection, none while a server has no client; a client's is an ordinary descriptor
   HEV event = 0;
   uint16_t key = 0;
 
   // A server's end only.
-  int listener = -1;
-  bool listening = false;  // the listener may take a client: it is not shut
+  OwnDescriptor listener = {};
+  bool listening = false;    // the listener may take a client: it is not shut
+  OwnDescriptor spare = {};  // bound at the place where the listener is not, but not listening
+  uint8_t place = 1;         // the listener's; the first listens at place 0
   HeldInstance held = {};
-  std::string path = {};  // of the socket
+  std::string paths[2] = {};  // of the instance's two places
   int socket_type = SOCK_STREAM;
   uint32_t direction = kDuplex;
   uint32_t out_size = 0, in_size = 0;
@@ -48,7 +53,7 @@ constexpr uint32_t kDirection = 0x0003;
 constexpr uint32_t kOpenModeBits = kDirection | kNoInheritPipe | kNoWriteBehindPipe;
 
 struct Watcher {
-  std::mutex lock;  // guards `pipes`, and the fd, event and key of each
+  std::mutex lock;  // guards `pipes`, and the end, event and key of each
   std::vector<Pipe*> pipes;
   int epoll = epoll_create1(EPOLL_CLOEXEC);
 };
@@ -65,12 +70,20 @@ Watcher& The_Watcher() {
 
 // Requires the watcher's lock.
 Status Watch(const Pipe& pipe) {
-  if (pipe.event == 0 || pipe.fd < 0) return kOk;
+  if (pipe.event == 0 || pipe.end.fd < 0) return kOk;
   static const bool running = Start_Thread(Post_Pipe_Events, &The_Watcher()) > 0;
   if (!running) return kNoMemory;
   epoll_event wanted{EPOLLIN | EPOLLRDHUP | EPOLLET, {.u32 = pipe.event}};
-  epoll_ctl(The_Watcher().epoll, EPOLL_CTL_DEL, pipe.fd, nullptr);
-  return epoll_ctl(The_Watcher().epoll, EPOLL_CTL_ADD, pipe.fd, &wanted) == 0 ? kOk : Last_Failure();
+  epoll_ctl(The_Watcher().epoll, EPOLL_CTL_DEL, pipe.end.fd, nullptr);
+  return epoll_ctl(The_Watcher().epoll, EPOLL_CTL_ADD, pipe.end.fd, &wanted) == 0 ? kOk : Last_Failure();
+}
+
+// A forked child has none of its parent's server ends, whose numbers may by now be those of descriptors of its own.
+bool Is_Usable(const OwnDescriptor& end) { return end.fd >= 0 && (end.ticket == 0 || Is_Own(end)); }
+
+void Close_End(OwnDescriptor* end) {
+  if (end->ticket == 0 && end->fd >= 0) close(end->fd);
+  Close_Own(end);
 }
 
 int Buffer_Size(int fd, int option) {
@@ -90,19 +103,10 @@ std::string Socket_Path(const char* name, bool create) {
   return directory.empty() ? "" : directory + Shared_File_Name("pipe", name);
 }
 
-// The others add a lower-case letter, which no name's file has. Empty when the path is too long for a socket.
-std::string Instance_Path(const std::string& first, uint32_t instance) {
-  const std::string path = instance > 0 ? first + ".i" + std::to_string(instance) : first;
-  return first.empty() || path.size() >= sizeof sockaddr_un::sun_path ? "" : path;
-}
-
 uint32_t Instances(uint32_t pipe_mode) {
   const uint32_t count = pipe_mode & kInstanceCount;
   return count == kUnlimitedInstances ? kMostInstances : std::max(count, 1u);
 }
-
-// The name's file, beside its first socket.
-std::string Terms_Path(const std::string& first) { return first + ".terms"; }
 
 // `call` is bind or connect.
 int With_Address(int (*call)(int, const sockaddr*, socklen_t), int fd, const std::string& path) {
@@ -111,21 +115,34 @@ int With_Address(int (*call)(int, const sockaddr*, socklen_t), int fd, const std
   return call(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
-// A new socket in the instance's place, which listens for one client. Only the server that holds the instance touches
-// its path. Requires that the server has no client.
-Status Listen(Pipe* pipe) {
-  const int listener = socket(AF_UNIX, pipe->socket_type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listener < 0) return Last_Failure();
-  unlink(pipe->path.c_str());
-  // A backlog of 0 still queues one.
-  if (With_Address(bind, listener, pipe->path) != 0 || listen(listener, 0) != 0) {
+// A socket at the place where the listener is not, which takes no client before it listens. Only the server that holds
+// the instance touches its places.
+Status Make_Spare(Pipe* pipe) {
+  if (pipe->spare.fd >= 0) return kOk;
+  OwnDescriptor spare = Open_Own([&] { return socket(AF_UNIX, pipe->socket_type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); });
+  if (spare.fd < 0) return Last_Failure();
+  const std::string& path = pipe->paths[1 - pipe->place];
+  unlink(path.c_str());
+  if (With_Address(bind, spare.fd, path) != 0) {
     const Status status = Last_Failure();
-    close(listener);
+    Close_Own(&spare);
     return status;
   }
-  if (pipe->listener >= 0) close(pipe->listener);
-  pipe->listener = listener;
+  pipe->spare = spare;
+  return kOk;
+}
+
+// The spare listens for one client in the listener's stead, and the clients that wait are woken. Requires that the
+// server has no client.
+Status Listen(Pipe* pipe) {
+  if (const Status status = Make_Spare(pipe); status != kOk) return status;
+  // A backlog of 0 still queues one.
+  if (listen(pipe->spare.fd, 0) != 0) return Last_Failure();
+  Close_Own(&pipe->listener);
+  pipe->listener = std::exchange(pipe->spare, {});
+  pipe->place = 1 - pipe->place;
   pipe->listening = true;
+  Tell_Listening(pipe->held, pipe->place);
   return kOk;
 }
 
@@ -133,7 +150,7 @@ Status Listen(Pipe* pipe) {
 int Connect_Client(const std::string& path, int socket_type) {
   const int fd = socket(AF_UNIX, socket_type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd >= 0 && TEMP_FAILURE_RETRY(With_Address(connect, fd, path)) == 0) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(fd, F_SETFL, 0);
     return fd;
   }
   const int why = errno;
@@ -142,34 +159,35 @@ int Connect_Client(const std::string& path, int socket_type) {
   return -1;
 }
 
+// Of a time-out that began at `start`; kWaitForever stays.
+uint32_t Time_Left(uint32_t timeout_ms, uint32_t start) {
+  const uint32_t waited = Ms_Count() - start;
+  return timeout_ms == kWaitForever ? kWaitForever : timeout_ms - std::min(waited, timeout_ms);
+}
+
 // kPipeBusy while its server holds the instance but cannot take this client: it serves another, another waits in its
-// queue, or its socket is not yet in place.
-Status Try_Instance(int names, const std::string& path, uint32_t instance, int* fd) {
+// queue, or it has not been in Connect_Pipe since it last took one.
+Status Try_Instance(const NameView& name, const std::string& path, uint32_t instance, int* fd) {
   PipeTerms terms;
-  if (Read_Instance_Terms(names, instance, &terms)) {
+  if (Instance_Terms(name, instance, &terms)) {
     *fd = Connect_Client(path, terms.socket_type);
     if (*fd >= 0) return kOk;
     if (errno == EAGAIN) return kPipeBusy;
+    if (errno == EACCES) return kAccessDenied;
   }
-  return Is_Held(names, instance) ? kPipeBusy : kFileNotFound;
+  return Is_Held(name, instance) ? kPipeBusy : kFileNotFound;
 }
 
-// One look at every instance of the name that `first` is the first socket of; the name's time-out goes to `timeout_ms`.
-Status Reach_Instance(const std::string& first, uint32_t* timeout_ms, int* fd) {
-  const int names = open(Terms_Path(first).c_str(), O_RDONLY | O_CLOEXEC);
-  PipeTerms terms;
+// One look at every instance of the name that `first` is the first socket of.
+Status Look(const NameView& name, const std::string& first, int* fd) {
   Status status = kFileNotFound;
-  if (names >= 0 && Read_Name_Terms(names, &terms)) {
-    *timeout_ms = terms.timeout_ms;
-    for (uint32_t instance = 0, instances = std::min(terms.instances, kMostInstances);
-         status != kOk && instance < instances; ++instance) {
-      const std::string path = Instance_Path(first, instance);
-      if (path.empty()) break;
-      const Status reached = Try_Instance(names, path, instance, fd);
-      if (reached != kFileNotFound) status = reached;
-    }
+  for (uint32_t instance = 0; status != kOk && instance < name.file.name.instances; ++instance) {
+    const std::string path = Instance_Path(first, instance, name.file.places[instance]);
+    if (path.empty()) break;
+    // A busy instance may soon be free; one that refuses this user never is.
+    const Status reached = Try_Instance(name, path, instance, fd);
+    if (reached == kOk || reached == kPipeBusy || status == kFileNotFound) status = reached;
   }
-  if (names >= 0) close(names);
   return status;
 }
 
@@ -177,16 +195,17 @@ void Append_States(const Pipe& pipe, std::vector<PipeState>* states) {
   const auto add = [&](PipeNews news, int bytes) {
     states->push_back({news, 0, pipe.key, uint16_t(std::clamp(bytes, 0, 0xFFFF))});
   };
-  pollfd now{pipe.fd, POLLOUT, 0};
-  if (pipe.fd < 0 || poll(&now, 1, 0) < 0) return;
+  const int fd = pipe.end.fd;
+  pollfd now{fd, POLLOUT, 0};
+  if (fd < 0 || poll(&now, 1, 0) < 0) return;
   int unread = 0, unsent = 0;
-  ioctl(pipe.fd, SIOCINQ, &unread);
-  ioctl(pipe.fd, SIOCOUTQ, &unsent);
+  ioctl(fd, SIOCINQ, &unread);
+  ioctl(fd, SIOCOUTQ, &unsent);
   if (unread > 0) add(PipeNews::kReadable, unread);
   if (now.revents & POLLHUP) {
     add(PipeNews::kClosed, 0);
   } else if (now.revents & POLLOUT && pipe.direction != kInbound) {
-    add(PipeNews::kWritable, Buffer_Size(pipe.fd, SO_SNDBUF) - unsent);
+    add(PipeNews::kWritable, Buffer_Size(fd, SO_SNDBUF) - unsent);
   }
 }
 
@@ -196,8 +215,8 @@ Status Create_Anonymous_Pipe(Pipe** read_end, Pipe** write_end, uint32_t buffer_
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return Last_Failure();
   Widen_Buffer(ends[1], SO_SNDBUF, buffer_size);
-  *read_end = new Pipe{.fd = ends[0], .direction = kInbound};
-  *write_end = new Pipe{.fd = ends[1], .direction = kOutbound};
+  *read_end = new Pipe{.end = {ends[0]}, .direction = kInbound};
+  *write_end = new Pipe{.end = {ends[1]}, .direction = kOutbound};
   return kOk;
 }
 
@@ -213,10 +232,10 @@ Status Create_Named_Pipe(const char* name, uint32_t open_mode, uint32_t pipe_mod
                         .in_size = in_size,
                         .waits = !(pipe_mode & kNoWaitPipe)};
   const std::string first = Socket_Path(name, true);
-  Status status = first.empty() ? kPathNotFound : Take_Instance(Terms_Path(first), terms, &pipe->held);
+  Status status = first.empty() ? kPathNotFound : Take_Instance(first, terms, &pipe->held);
   if (status == kOk) {
-    pipe->path = Instance_Path(first, pipe->held.instance);
-    status = pipe->path.empty() ? kPathNotFound : Listen(pipe);
+    for (const uint8_t place : {0, 1}) pipe->paths[place] = Instance_Path(first, pipe->held.instance, place);
+    status = pipe->paths[1].empty() ? kPathNotFound : Listen(pipe);
   }
   if (status != kOk) {
     Close_Pipe(pipe);
@@ -227,67 +246,77 @@ Status Create_Named_Pipe(const char* name, uint32_t open_mode, uint32_t pipe_mod
 }
 
 Status Connect_Pipe(Pipe* pipe) {
-  if (!pipe || pipe->listener < 0) return kInvalidHandle;
-  if (pipe->fd >= 0) return kOk;
+  if (!pipe || !Is_Own(pipe->listener)) return kInvalidHandle;
+  if (pipe->end.fd >= 0) return kOk;
   if (const Status status = pipe->listening ? kOk : Listen(pipe); status != kOk) return status;
-  pollfd queued{pipe->listener, POLLIN, 0};
-  const int ready = TEMP_FAILURE_RETRY(poll(&queued, 1, pipe->waits ? -1 : 0));
+  const int listener = pipe->listener.fd;
+  pollfd queued{listener, POLLIN, 0};
+  int ready = TEMP_FAILURE_RETRY(poll(&queued, 1, 0));
+  // The socket of the next listen is made while the server waits for this client.
+  if (ready == 0 && pipe->waits) {
+    Make_Spare(pipe);
+    ready = TEMP_FAILURE_RETRY(poll(&queued, 1, -1));
+  }
   if (ready <= 0) return ready == 0 ? kPipeNotConnected : Last_Failure();
   // Shut before the accept: once this client leaves the queue, another could enter it and wait for a busy server.
-  shutdown(pipe->listener, SHUT_RD);
+  shutdown(listener, SHUT_RD);
   pipe->listening = false;
-  const int fd = TEMP_FAILURE_RETRY(accept4(pipe->listener, nullptr, nullptr, SOCK_CLOEXEC));
-  if (fd < 0) return Last_Failure();
-  Widen_Buffer(fd, SO_SNDBUF, pipe->out_size);
-  Widen_Buffer(fd, SO_RCVBUF, pipe->in_size);
-  if (pipe->direction != kDuplex) shutdown(fd, pipe->direction == kInbound ? SHUT_WR : SHUT_RD);
+  const OwnDescriptor end =
+      Open_Own([&] { return TEMP_FAILURE_RETRY(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)); });
+  if (end.fd < 0) return Last_Failure();
+  Widen_Buffer(end.fd, SO_SNDBUF, pipe->out_size);
+  Widen_Buffer(end.fd, SO_RCVBUF, pipe->in_size);
+  if (pipe->direction != kDuplex) shutdown(end.fd, pipe->direction == kInbound ? SHUT_WR : SHUT_RD);
   std::lock_guard lock(The_Watcher().lock);
-  pipe->fd = fd;
+  pipe->end = end;
   return Watch(*pipe);
 }
 
 Status Disconnect_Pipe(Pipe* pipe) {
-  if (!pipe || pipe->listener < 0) return kInvalidHandle;
+  if (!pipe || !Is_Own(pipe->listener)) return kInvalidHandle;
   std::lock_guard lock(The_Watcher().lock);
-  if (pipe->fd < 0) return kPipeNotConnected;
-  close(pipe->fd);
-  pipe->fd = -1;
-  return Listen(pipe);
+  if (pipe->end.fd < 0) return kPipeNotConnected;
+  Close_Own(&pipe->end);
+  return kOk;
 }
 
 Status Open_Named_Pipe(const char* name, Pipe** out) {
   const std::string first = Socket_Path(name, false);
   if (first.empty()) return kFileNotFound;
+  const uint32_t start = Ms_Count();
+  NameView view;
   int fd = -1;
-  uint32_t timeout_ms = 0;
-  Status status;
-  for (const uint32_t start = Ms_Count();
-       (status = Reach_Instance(first, &timeout_ms, &fd)) == kPipeBusy && Ms_Count() - start < timeout_ms;) {
-    Sleep_Ms(1);
+  Status status = Open_Name(first, &view);
+  if (status == kOk) status = Look(view, first, &fd);
+  // The count is read with the terms, before each look, so that no listen during the look is missed.
+  while (status == kPipeBusy && Time_Left(view.file.name.timeout_ms, start) > 0) {
+    Await_Listening(view, Time_Left(view.file.name.timeout_ms, start));
+    status = Read_Name(&view) ? Look(view, first, &fd) : kFileNotFound;
   }
+  Close_Name(&view);
   if (status != kOk) return status;
-  *out = new Pipe{.fd = fd};
+  *out = new Pipe{.end = {fd}};
   return kOk;
 }
 
 Transfer Read_Pipe(Pipe* pipe, void* out, size_t size) {
-  if (!pipe || pipe->fd < 0) return {0, pipe ? kPipeNotConnected : kInvalidHandle};
+  if (!pipe || !Is_Usable(pipe->end)) return {0, pipe ? kPipeNotConnected : kInvalidHandle};
   if (pipe->direction == kOutbound) return {0, kAccessDenied};
   iovec room{out, size};
   msghdr message{};
   message.msg_iov = &room;
   message.msg_iovlen = 1;
-  const ssize_t got = TEMP_FAILURE_RETRY(recvmsg(pipe->fd, &message, pipe->waits ? 0 : MSG_DONTWAIT));
+  const ssize_t got = TEMP_FAILURE_RETRY(recvmsg(pipe->end.fd, &message, pipe->waits ? 0 : MSG_DONTWAIT));
   if (got < 0) return {0, errno == EAGAIN ? kTimeout : Last_Failure()};
   return {size_t(got), message.msg_flags & MSG_TRUNC ? kBufferTooSmall : kOk};
 }
 
 Transfer Write_Pipe(Pipe* pipe, const void* bytes, size_t size) {
-  if (!pipe || pipe->fd < 0) return {0, pipe ? kPipeNotConnected : kInvalidHandle};
+  if (!pipe || !Is_Usable(pipe->end)) return {0, pipe ? kPipeNotConnected : kInvalidHandle};
   if (pipe->direction == kInbound) return {0, kAccessDenied};
   size_t done = 0;
   while (done < size) {
-    const ssize_t sent = send(pipe->fd, static_cast<const char*>(bytes) + done, size - done, MSG_NOSIGNAL);
+    const ssize_t sent = send(pipe->end.fd, static_cast<const char*>(bytes) + done, size - done, MSG_NOSIGNAL);
     if (sent < 0 && errno != EINTR) return {done, Last_Failure()};
     done += std::max<ssize_t>(sent, 0);
   }
@@ -296,13 +325,22 @@ Transfer Write_Pipe(Pipe* pipe, const void* bytes, size_t size) {
 
 Status Close_Pipe(Pipe* pipe) {
   if (!pipe) return kInvalidHandle;
-  std::lock_guard lock(The_Watcher().lock);
-  std::erase(The_Watcher().pipes, pipe);
-  // The socket goes before the instance is given back, after which another server may put its own in that place.
-  if (!pipe->path.empty()) unlink(pipe->path.c_str());
-  for (const int fd : {pipe->fd, pipe->listener}) {
-    if (fd >= 0) close(fd);
+  // Only a pipe with an event is in the watcher's list, and the lock is not held across any wait below.
+  if (pipe->event != 0) {
+    std::lock_guard lock(The_Watcher().lock);
+    std::erase(The_Watcher().pipes, pipe);
+    Close_End(&pipe->end);
   }
+  Close_End(&pipe->end);
+  // The sockets go before the instance is given back, after which another server may put its own in their places. A
+  // forked child leaves both to the parent.
+  if (Is_Own(pipe->held.file)) {
+    for (const std::string& path : pipe->paths) {
+      if (!path.empty()) unlink(path.c_str());
+    }
+  }
+  Close_Own(&pipe->listener);
+  Close_Own(&pipe->spare);
   Give_Back(&pipe->held);
   delete pipe;
   return kOk;

@@ -1,14 +1,10 @@
 // Many processes serving and opening one pipe name at once: which instance a client reaches, how many servers hold
-// one, and what the name leaves behind.
+// one, how a client waits, and what the name leaves behind.
 #include <gmock/gmock.h>
-#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,113 +13,13 @@
 #include "platform/clock.h"
 #include "platform/pipe.h"
 #include "platform/thread.h"
-#include "tests/support/child.h"
+#include "tests/support/pipe_sessions.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
 using testing::Contains;
 using testing::IsEmpty;
-
-constexpr char kName[] = "\\PIPE\\Many";
-
-// Far beyond what a loaded machine needs; a process that waits for an answer that never comes is killed then.
-constexpr unsigned kBoundSeconds = 10;
-
-// Shared by every process of a test.
-struct Tally {
-  std::atomic<int> made, held, most_held;
-
-  void Take() {
-    const int now = ++held;
-    for (int most = most_held; now > most && !most_held.compare_exchange_weak(most, now);) {
-    }
-  }
-};
-
-Tally* Shared_Tally() {
-  void* memory = mmap(nullptr, sizeof(Tally), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  return memory == MAP_FAILED ? nullptr : new (memory) Tally{};
-}
-
-bool Await(const std::atomic<int>& count, int value) {
-  for (const uint32_t start = os::Ms_Count(); count < value; os::Sleep_Ms(1)) {
-    if (os::Ms_Count() - start > kBoundSeconds * 1000) return false;
-  }
-  return true;
-}
-
-// Processes that run at the same time, each bounded in time.
-class Processes {
- public:
-  ~Processes() { Wait(); }
-
-  pid_t Start(const std::function<void()>& body) {
-    children_.push_back(Start_Child([&] {
-      alarm(kBoundSeconds);
-      body();
-    }));
-    return children_.back().pid;
-  }
-
-  // Expects each to have ended well.
-  void Wait() {
-    for (const Child& child : std::exchange(children_, {})) {
-      const Outcome outcome = Finish(child);
-      EXPECT_EQ(outcome.exit_code, 0) << "process " << child.pid << ": " << outcome.output;
-    }
-  }
-
- private:
-  std::vector<Child> children_;
-};
-
-std::vector<std::string> Left_Behind() {
-  std::vector<std::string> names;
-  std::error_code missing;
-  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("TALVERON_SHM"), missing)) {
-    names.push_back(entry.path().filename());
-  }
-  return names;
-}
-
-os::Status Make(uint32_t pipe_mode, uint32_t timeout_ms, os::Pipe** server) {
-  return os::Create_Named_Pipe(kName, os::kDuplex, pipe_mode, 0, 0, timeout_ms, server);
-}
-
-// The server's side of one client: its words come back with the server's process id, and then the client goes.
-void Answer(os::Pipe* server) {
-  char words[64];
-  const os::Transfer got = os::Read_Pipe(server, words, sizeof words);
-  ASSERT_EQ(got.status, os::kOk);
-  const std::string answer = std::string(words, got.bytes) + " from " + std::to_string(getpid());
-  ASSERT_EQ(os::Write_Pipe(server, answer.data(), answer.size()).status, os::kOk);
-  EXPECT_EQ(os::Read_Pipe(server, words, sizeof words).bytes, 0u);
-}
-
-std::string Ask(os::Pipe* client, const std::string& words) {
-  if (os::Write_Pipe(client, words.data(), words.size()).status != os::kOk) return "not sent";
-  char answer[128];
-  const os::Transfer got = os::Read_Pipe(client, answer, sizeof answer);
-  return got.status == os::kOk ? std::string(answer, got.bytes) : "failure " + std::to_string(got.status);
-}
-
-std::string Answer_From(pid_t server, const std::string& words) { return words + " from " + std::to_string(server); }
-
-// One instance that serves `clients` in turn.
-void Serve(uint32_t pipe_mode, uint32_t timeout_ms, int clients, Tally* tally) {
-  os::Pipe* server;
-  ASSERT_EQ(Make(pipe_mode, timeout_ms, &server), os::kOk);
-  ++tally->made;
-  for (int i = 0; i < clients; ++i) {
-    if (i > 0) {
-      ASSERT_EQ(os::Disconnect_Pipe(server), os::kOk);
-    }
-    ASSERT_EQ(os::Connect_Pipe(server), os::kOk);
-    Answer(server);
-  }
-  os::Close_Pipe(server);
-}
 
 using PipeInstances = ScratchTest;
 
@@ -135,9 +31,9 @@ TEST_F(PipeInstances, AClientReachesAFreeInstanceWhileAnotherServes) {
   ASSERT_TRUE(Await(tally->made, 2));
   processes.Start([&] {
     os::Pipe *first, *second;
-    ASSERT_EQ(os::Open_Named_Pipe(kName, &first), os::kOk);
+    ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &first), os::kOk);
     const std::string first_answer = Ask(first, "A");
-    ASSERT_EQ(os::Open_Named_Pipe(kName, &second), os::kOk);
+    ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &second), os::kOk);
     EXPECT_THAT((std::vector{first_answer, Ask(second, "B")}),
                 testing::AnyOf(testing::ElementsAre(Answer_From(one, "A"), Answer_From(other, "B")),
                                testing::ElementsAre(Answer_From(other, "A"), Answer_From(one, "B"))));
@@ -166,7 +62,7 @@ TEST_F(PipeInstances, WhileTheOnlyInstanceServesAClientWaitsAsTheTimeOutSays) {
     ASSERT_TRUE(Await(tally->made, 1));
     processes.Start([&] {
       os::Pipe *first, *second = nullptr;
-      ASSERT_EQ(os::Open_Named_Pipe(kName, &first), os::kOk);
+      ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &first), os::kOk);
       EXPECT_EQ(Ask(first, "A"), Answer_From(server, "A"));
       std::jthread first_goes([&] {
         if (row.first_goes_after_ms < 0) return;
@@ -174,7 +70,7 @@ TEST_F(PipeInstances, WhileTheOnlyInstanceServesAClientWaitsAsTheTimeOutSays) {
         os::Close_Pipe(std::exchange(first, nullptr));
       });
       const uint32_t start = os::Ms_Count();
-      EXPECT_EQ(os::Open_Named_Pipe(kName, &second), row.second_opens);
+      EXPECT_EQ(os::Open_Named_Pipe(kPipeName, &second), row.second_opens);
       EXPECT_GE(os::Ms_Count() - start, row.second_waits_ms);
       if (second) {
         EXPECT_EQ(Ask(second, "B"), Answer_From(server, "B"));
@@ -248,7 +144,7 @@ TEST_F(PipeInstances, EachClientIsAnsweredByTheServerThatItReached) {
       processes.Start([&, c] {
         for (int asked = 0; asked < kSessions;) {
           os::Pipe* client;
-          const os::Status status = os::Open_Named_Pipe(kName, &client);
+          const os::Status status = os::Open_Named_Pipe(kPipeName, &client);
           if (status == os::kFileNotFound || status == os::kPipeBusy) {
             os::Sleep_Ms(1);
             continue;
@@ -286,7 +182,7 @@ TEST_F(PipeInstances, AnInstanceMayNotCountMoreThanTheFirstOfItsName) {
 
     // Clients reach every instance that was made.
     std::vector<os::Pipe*> clients(then ? 2 : 1);
-    for (os::Pipe*& client : clients) EXPECT_EQ(os::Open_Named_Pipe(kName, &client), os::kOk);
+    for (os::Pipe*& client : clients) EXPECT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk);
     for (os::Pipe* server : {first, then}) {
       if (server) {
         EXPECT_EQ(os::Connect_Pipe(server), os::kOk);
@@ -296,6 +192,132 @@ TEST_F(PipeInstances, AnInstanceMayNotCountMoreThanTheFirstOfItsName) {
     for (os::Pipe* client : clients) os::Close_Pipe(client);
     EXPECT_THAT(Left_Behind(), IsEmpty());
   }
+}
+
+TEST_F(PipeInstances, AnInstanceTakesNoClientBetweenADisconnectAndItsServersNextConnect) {
+  // The first instance's server drops its client and closes the instance a little later; the second waits in
+  // Connect_Pipe all the while.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    Tally* tally = Shared_Tally();
+    Processes processes;
+    const pid_t first = processes.Start([&] {
+      os::Pipe* server;
+      ASSERT_EQ(Make(2, 0, &server), os::kOk);
+      ++tally->made;
+      ASSERT_EQ(os::Connect_Pipe(server), os::kOk);
+      Answer(server);
+      ASSERT_EQ(os::Disconnect_Pipe(server), os::kOk);
+      ++tally->done;
+      os::Sleep_Ms(100);
+      os::Close_Pipe(server);
+    });
+    ASSERT_TRUE(Await(tally->made, 1));
+    const pid_t second = processes.Start([&] { Serve(2, 0, 1, tally); });
+    processes.Start([&] {
+      os::Pipe* client;
+      ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk);
+      EXPECT_EQ(Ask(client, "A"), Answer_From(first, "A"));
+      os::Close_Pipe(client);
+      ASSERT_TRUE(Await(tally->made, 2) && Await(tally->done, 1));
+      ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk);
+      EXPECT_EQ(Ask(client, "B"), Answer_From(second, "B"));
+      os::Close_Pipe(client);
+    });
+    processes.Wait();
+    if (HasFailure()) break;
+  }
+}
+
+// The processor time that this process has taken.
+double Cpu_Ms() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+TEST_F(PipeInstances, AClientThatWaitsForAFreeInstanceSleepsUntilOneIsFree) {
+  const struct {
+    uint32_t count, timeout_ms;
+    int freed_after_ms;  // -1: none is
+    os::Status opens;
+  } cases[] = {
+      {1, 1000, -1, os::kPipeBusy},
+      {64, 1000, -1, os::kPipeBusy},
+      {64, os::kWaitForever, 500, os::kOk},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.count);
+    Tally* tally = Shared_Tally();
+    Processes processes;
+    // Every instance serves a client of the keeper; the first is free again once the keeper lets its client go.
+    const pid_t server = processes.Start([&] {
+      std::vector<os::Pipe*> servers(row.count);
+      for (os::Pipe*& pipe : servers) ASSERT_EQ(Make(row.count, row.timeout_ms, &pipe), os::kOk);
+      ++tally->made;
+      for (os::Pipe* pipe : servers) ASSERT_EQ(os::Connect_Pipe(pipe), os::kOk);
+      if (row.freed_after_ms >= 0) {
+        char byte;
+        EXPECT_EQ(os::Read_Pipe(servers[0], &byte, 1).bytes, 0u);
+        ASSERT_EQ(os::Disconnect_Pipe(servers[0]), os::kOk);
+        ASSERT_EQ(os::Connect_Pipe(servers[0]), os::kOk);
+        Answer(servers[0]);
+      }
+      ASSERT_TRUE(Await(tally->done, 1));
+      for (os::Pipe* pipe : servers) os::Close_Pipe(pipe);
+    });
+    ASSERT_TRUE(Await(tally->made, 1));
+    processes.Start([&] {
+      std::vector<os::Pipe*> clients(row.count);
+      for (os::Pipe*& client : clients) ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk);
+      ++tally->held;
+      if (row.freed_after_ms >= 0) {
+        os::Sleep_Ms(row.freed_after_ms);
+        os::Close_Pipe(std::exchange(clients[0], nullptr));
+      }
+      ASSERT_TRUE(Await(tally->done, 1));
+      for (os::Pipe* client : clients) os::Close_Pipe(client);
+    });
+    processes.Start([&] {
+      ASSERT_TRUE(Await(tally->held, 1));
+      const double cpu_before = Cpu_Ms();
+      const uint32_t start = os::Ms_Count();
+      os::Pipe* client = nullptr;
+      EXPECT_EQ(os::Open_Named_Pipe(kPipeName, &client), row.opens);
+      const uint32_t waited = os::Ms_Count() - start;
+      if (client) {
+        EXPECT_EQ(Ask(client, "late"), Answer_From(server, "late"));
+        os::Close_Pipe(client);
+        EXPECT_LT(waited, uint32_t(row.freed_after_ms + 400));
+      } else {
+        EXPECT_GE(waited, row.timeout_ms);
+      }
+      EXPECT_LT(Cpu_Ms() - cpu_before, waited * 0.02) << "waited " << waited << " ms";
+      ++tally->done;
+    });
+  }
+}
+
+TEST_F(PipeInstances, ClientsOneAfterAnotherAreServedWithoutPause) {
+  constexpr int kSessions = 300;
+  Tally* tally = Shared_Tally();
+  Processes processes;
+  const pid_t server = processes.Start([&] { Serve(1, 0, kSessions, tally); });
+  ASSERT_TRUE(Await(tally->made, 1));
+  processes.Start([&] {
+    const uint32_t start = os::Ms_Count();
+    for (int session = 0; session < kSessions; ++session) {
+      os::Pipe* client;
+      ASSERT_EQ(os::Open_Named_Pipe(kPipeName, &client), os::kOk) << session;
+      const std::string words = std::to_string(session);
+      EXPECT_EQ(Ask(client, words), Answer_From(server, words));
+      os::Close_Pipe(client);
+    }
+    // A session takes well under 0.1 ms; a client that found the instance not yet listening again and slept 1 ms
+    // before it looked again would take more than 0.3 s.
+    EXPECT_LT(os::Ms_Count() - start, kSessions / 2u);
+  });
 }
 
 }  // namespace
