@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -52,30 +54,53 @@ constexpr uint32_t kDefaultTimeoutMs = 50;
 constexpr uint32_t kDirection = 0x0003;
 constexpr uint32_t kOpenModeBits = kDirection | kNoInheritPipe | kNoWriteBehindPipe;
 
-struct Watcher {
-  std::mutex lock;  // guards `pipes`, and the end, event and key of each
-  std::vector<Pipe*> pipes;
-  int epoll = epoll_create1(EPOLL_CLOEXEC);
-};
+// The watcher posts the events of the pipes that have one. Built on first use and never destroyed, since a thread may
+// use it while the process exits. A fork waits for its lock, so a child finds the list whole and the lock free; the
+// child has no watcher thread, and starts one of its own, with an epoll of its own, for the next pipe that it watches.
+constinit std::mutex watcher_lock;  // guards the watcher's state, and the end, event and key of each pipe in its list
+constinit std::vector<Pipe*>* watched = nullptr;
+constinit int watcher_epoll = -1;
+
+void Hold_Off_Forks() { watcher_lock.lock(); }
+
+void Let_Forks_Through() { watcher_lock.unlock(); }
+
+void Leave_Parents_Watcher() {
+  if (watcher_epoll >= 0) close(watcher_epoll);
+  watcher_epoll = -1;
+  watcher_lock.unlock();
+}
+
+// Before main, while the process has one thread.
+[[maybe_unused]] const bool watchers_apart =
+    pthread_atfork(Hold_Off_Forks, Let_Forks_Through, Leave_Parents_Watcher) == 0;
+
+// Requires watcher_lock.
+std::vector<Pipe*>& Watched() {
+  if (!watched) watched = new std::vector<Pipe*>;
+  return *watched;
+}
 
 void Post_Pipe_Events(void* argument) {
-  const int epoll = static_cast<Watcher*>(argument)->epoll;
+  const int epoll = static_cast<int>(reinterpret_cast<intptr_t>(argument));
   for (epoll_event ready; TEMP_FAILURE_RETRY(epoll_wait(epoll, &ready, 1, -1)) == 1;) Post_Event(ready.data.u32);
 }
 
-Watcher& The_Watcher() {
-  static Watcher& watcher = *new Watcher;
-  return watcher;
-}
-
-// Requires the watcher's lock.
+// Requires watcher_lock.
 Status Watch(const Pipe& pipe) {
   if (pipe.event == 0 || pipe.end.fd < 0) return kOk;
-  static const bool running = Start_Thread(Post_Pipe_Events, &The_Watcher()) > 0;
-  if (!running) return kNoMemory;
+  if (watcher_epoll < 0) {
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0) return Last_Failure();
+    if (Start_Thread(Post_Pipe_Events, reinterpret_cast<void*>(intptr_t{epoll})) <= 0) {
+      close(epoll);
+      return kNoMemory;
+    }
+    watcher_epoll = epoll;
+  }
   epoll_event wanted{EPOLLIN | EPOLLRDHUP | EPOLLET, {.u32 = pipe.event}};
-  epoll_ctl(The_Watcher().epoll, EPOLL_CTL_DEL, pipe.end.fd, nullptr);
-  return epoll_ctl(The_Watcher().epoll, EPOLL_CTL_ADD, pipe.end.fd, &wanted) == 0 ? kOk : Last_Failure();
+  epoll_ctl(watcher_epoll, EPOLL_CTL_DEL, pipe.end.fd, nullptr);
+  return epoll_ctl(watcher_epoll, EPOLL_CTL_ADD, pipe.end.fd, &wanted) == 0 ? kOk : Last_Failure();
 }
 
 // A forked child has none of its parent's server ends, whose numbers may by now be those of descriptors of its own.
@@ -267,16 +292,21 @@ Status Connect_Pipe(Pipe* pipe) {
   Widen_Buffer(end.fd, SO_SNDBUF, pipe->out_size);
   Widen_Buffer(end.fd, SO_RCVBUF, pipe->in_size);
   if (pipe->direction != kDuplex) shutdown(end.fd, pipe->direction == kInbound ? SHUT_WR : SHUT_RD);
-  std::lock_guard lock(The_Watcher().lock);
+  std::lock_guard lock(watcher_lock);
   pipe->end = end;
   return Watch(*pipe);
 }
 
 Status Disconnect_Pipe(Pipe* pipe) {
   if (!pipe || !Is_Own(pipe->listener)) return kInvalidHandle;
-  std::lock_guard lock(The_Watcher().lock);
-  if (pipe->end.fd < 0) return kPipeNotConnected;
-  Close_Own(&pipe->end);
+  OwnDescriptor end;
+  {
+    std::lock_guard lock(watcher_lock);
+    end = std::exchange(pipe->end, {});
+  }
+  if (end.fd < 0) return kPipeNotConnected;
+  // Not under the watcher's lock, which a fork takes before the lock of the descriptors.
+  Close_Own(&end);
   return kOk;
 }
 
@@ -327,9 +357,8 @@ Status Close_Pipe(Pipe* pipe) {
   if (!pipe) return kInvalidHandle;
   // Only a pipe with an event is in the watcher's list, and the lock is not held across any wait below.
   if (pipe->event != 0) {
-    std::lock_guard lock(The_Watcher().lock);
-    std::erase(The_Watcher().pipes, pipe);
-    Close_End(&pipe->end);
+    std::lock_guard lock(watcher_lock);
+    std::erase(Watched(), pipe);
   }
   Close_End(&pipe->end);
   // The sockets go before the instance is given back, after which another server may put its own in their places. A
@@ -348,8 +377,8 @@ Status Close_Pipe(Pipe* pipe) {
 
 Status Set_Pipe_Event(Pipe* pipe, HEV event, uint16_t key) {
   if (!pipe || Open_Event(event) != kOk) return kInvalidHandle;
-  std::lock_guard lock(The_Watcher().lock);
-  if (pipe->event == 0) The_Watcher().pipes.push_back(pipe);
+  std::lock_guard lock(watcher_lock);
+  if (pipe->event == 0) Watched().push_back(pipe);
   pipe->event = event;
   pipe->key = key;
   return Watch(*pipe);
@@ -358,8 +387,8 @@ Status Set_Pipe_Event(Pipe* pipe, HEV event, uint16_t key) {
 Status Query_Pipe_States(HEV event, std::span<PipeState> out) {
   if (Open_Event(event) != kOk) return kInvalidHandle;
   std::vector<PipeState> states;
-  std::lock_guard lock(The_Watcher().lock);
-  for (const Pipe* pipe : The_Watcher().pipes) {
+  std::lock_guard lock(watcher_lock);
+  for (const Pipe* pipe : Watched()) {
     if (pipe->event == event) Append_States(*pipe, &states);
   }
   states.emplace_back();

@@ -200,4 +200,24 @@ TEST_F(PipeForks, AServerThatWaitsForItsNameHoldsUpNoOtherPipeOfItsProcess) {
   os::Close_Pipe(client);
 }
 
+// The watcher's lock may be held by another thread at the moment of the fork.
+TEST_F(PipeForks, AChildClosesThePipesWithEventsThatItWasGivenWhateverItsParentWasDoing) {
+  HEV event;
+  ASSERT_EQ(os::Create_Event(nullptr, false, &event), os::kOk);
+  os::Pipe *read_end, *write_end, *watched, *other;
+  ASSERT_EQ(os::Create_Anonymous_Pipe(&read_end, &write_end, 0), os::kOk);
+  ASSERT_EQ(os::Create_Anonymous_Pipe(&watched, &other, 0), os::kOk);
+  ASSERT_EQ(os::Set_Pipe_Event(read_end, event, 1), os::kOk);
+  const auto watch_and_query = [&] {
+    os::PipeState states[4];
+    os::Set_Pipe_Event(watched, event, 2);
+    os::Query_Pipe_States(event, states);
+  };
+  const ForkRace race = Fork_Beside(
+      watch_and_query, [&] { return os::Close_Pipe(read_end); }, 300);
+  EXPECT_EQ(race.hung, 0);
+  EXPECT_EQ(std::count(race.codes.begin(), race.codes.end(), 0), 300);
+  for (os::Pipe* pipe : {read_end, write_end, watched, other}) os::Close_Pipe(pipe);
+}
+
 }  // namespace
