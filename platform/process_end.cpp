@@ -186,7 +186,27 @@ void Begin_Anew() {
   changes = 0;
   undo_before_end = nullptr;
 }
-[[maybe_unused]] const bool anew_in_children = pthread_atfork(nullptr, nullptr, Begin_Anew) == 0;
+
+// A signal that reaches the child before it has begun anew would find its parent's end, undo or change under way, and
+// wait for it for ever. So the forking thread holds every signal off from before the fork until then.
+thread_local sigset_t before_the_fork;
+
+void Hold_Signals_Off() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before_the_fork);
+}
+
+void Let_Signals_In() { pthread_sigmask(SIG_SETMASK, &before_the_fork, nullptr); }
+
+void Begin_Anew_And_Let_Signals_In() {
+  Begin_Anew();
+  Let_Signals_In();
+}
+
+// Whatever the order of the handlers of a fork, the child has begun anew before any signal comes in.
+[[maybe_unused]] const bool anew_in_children =
+    pthread_atfork(Hold_Signals_Off, Let_Signals_In, Begin_Anew_And_Let_Signals_In) == 0;
 
 void Exit_When_Patience_Ends(void*) {
   Sleep_Ms(kFlushPatienceMs);

@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "tests/support/child.h"
 #include "tests/support/endings.h"
+#include "tests/support/forks.h"
 
 namespace {
 
@@ -85,6 +88,24 @@ TEST(Process, AnEndInTheLastWordsOrTheUndoTakesItsCourse) {
       ASSERT_EQ(outcome.exit_code, 128 + SIGABRT) << c.how << ", round " << round << ": " << outcome.output;
     }
   }
+}
+
+// A signal sent to the process group reaches a child at any moment of its fork, also before it has begun anew, while
+// its parent is in the middle of a change.
+TEST(Process, AChildSignalledDuringItsForkDoesNotWaitForItsParent) {
+  constexpr int kForks = 3000;
+  const Outcome outcome = Run_Child([] {
+    os::Catch_Signal(SIGUSR2, [](int) {});
+    std::thread([] {
+      os::Change_Until_End([] {}, [] { std::this_thread::sleep_for(std::chrono::seconds(30)); });
+    }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const ForkRace race = Fork_Beside([] { kill(0, SIGUSR2); }, [] { return 0; }, kForks);
+    EXPECT_EQ(race.hung, 0);
+    EXPECT_EQ(int(race.codes.size()), kForks - race.hung);
+    std::_Exit(testing::Test::HasFailure() ? kExitExpectationFailed : 0);
+  });
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
 }
 
 TEST(Process, TheFileLimitIsRaisedButNeverLowered) {
