@@ -119,7 +119,7 @@ int Buffer_Size(int fd, int option) {
 }
 
 void Widen_Buffer(int fd, int option, int size) {
-  if (size > Buffer_Size(fd, option)) setsockopt(fd, SOL_SOCKET, option, &size, sizeof size);
+  if (size > 0 && size > Buffer_Size(fd, option)) setsockopt(fd, SOL_SOCKET, option, &size, sizeof size);
 }
 
 // That of the first instance.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -41,6 +43,9 @@ static_assert(offsetof(NameFile, listens) == 0 && kTerms == 4 && offsetof(NameFi
 
 // How often a waiting client sees whether any server still holds the name: one that dies wakes nobody.
 constexpr uint32_t kLookMs = 100;
+// A server that has just let a client go listens again within moments: for so long a client looks, giving way to
+// others, before it sleeps, which spares most sessions a sleep and a wake.
+constexpr std::chrono::microseconds kLookBeforeSleep{50};
 
 std::string File_Path(const std::string& first) { return first + ".terms"; }
 
@@ -285,6 +290,12 @@ void Await_Listening(const NameView& view, uint32_t timeout_ms) {
   if (!listens) {
     Sleep_Ms(1);
     return;
+  }
+  for (const auto until = std::chrono::steady_clock::now() + kLookBeforeSleep;
+       std::chrono::steady_clock::now() < until;) {
+    if (std::atomic_ref(*const_cast<uint32_t*>(listens)).load() != view.file.listens) return;
+    // On a busy machine the server may need this processor.
+    sched_yield();
   }
   for (const uint32_t start = Ms_Count();;) {
     const uint32_t waited = Ms_Count() - start;
