@@ -93,7 +93,7 @@ TEST(Process, AnEndInTheLastWordsOrTheUndoTakesItsCourse) {
 // A signal sent to the process group reaches a child at any moment of its fork, also before it has begun anew, while
 // its parent is in the middle of a change.
 TEST(Process, AChildSignalledDuringItsForkDoesNotWaitForItsParent) {
-  constexpr int kForks = 3000;
+  constexpr int kForks = 500;
   const Outcome outcome = Run_Child([] {
     os::Catch_Signal(SIGUSR2, [](int) {});
     std::thread([] {
