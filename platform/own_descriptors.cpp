@@ -1,12 +1,13 @@
 #include "platform/own_descriptors.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <vector>
+
+#include "platform/fork_handlers.h"
 
 namespace os {
 namespace {
@@ -30,7 +31,7 @@ void Close_In_Child() {
 }
 
 // Before main, while the process has one thread.
-[[maybe_unused]] const bool closed_in_children = pthread_atfork(Hold_Off_Forks, Let_Forks_Through, Close_In_Child) == 0;
+[[maybe_unused]] const bool closed_in_children = Add_Fork_Handlers(Hold_Off_Forks, Let_Forks_Through, Close_In_Child);
 
 // Requires own_lock.
 std::vector<OwnDescriptor>::iterator Find(uint64_t ticket) {

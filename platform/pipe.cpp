@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fork_handlers.h"
 #include "platform/own_descriptors.h"
 #include "platform/pipe_names.h"
 #include "platform/shared_names.h"
@@ -73,7 +73,7 @@ void Leave_Parents_Watcher() {
 
 // Before main, while the process has one thread.
 [[maybe_unused]] const bool watchers_apart =
-    pthread_atfork(Hold_Off_Forks, Let_Forks_Through, Leave_Parents_Watcher) == 0;
+    Add_Fork_Handlers(Hold_Off_Forks, Let_Forks_Through, Leave_Parents_Watcher);
 
 // Requires watcher_lock.
 std::vector<Pipe*>& Watched() {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "platform/fork_handlers.h"
 #include "platform/own_descriptors.h"
 #include "platform/process.h"
 #include "platform/thread.h"
@@ -206,7 +207,7 @@ void Begin_Anew_And_Let_Signals_In() {
 
 // Whatever the order of the handlers of a fork, the child has begun anew before any signal comes in.
 [[maybe_unused]] const bool anew_in_children =
-    pthread_atfork(Hold_Signals_Off, Let_Signals_In, Begin_Anew_And_Let_Signals_In) == 0;
+    Add_Fork_Handlers(Hold_Signals_Off, Let_Signals_In, Begin_Anew_And_Let_Signals_In);
 
 void Exit_When_Patience_Ends(void*) {
   Sleep_Ms(kFlushPatienceMs);

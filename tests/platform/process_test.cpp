@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/fork_handlers.h"
 #include "tests/support/child.h"
 #include "tests/support/endings.h"
 #include "tests/support/forks.h"
@@ -106,6 +107,27 @@ TEST(Process, AChildSignalledDuringItsForkDoesNotWaitForItsParent) {
     std::_Exit(testing::Test::HasFailure() ? kExitExpectationFailed : 0);
   });
   EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+}
+
+// The exit lets go of the fork handlers that a program added, while another thread is in the middle of a fork. A slow
+// handler of the test's own, which stays, holds that fork there.
+TEST(Process, AnExitBesideAForkEndsAsAnyExit) {
+  for (int round = 0; round < 150; ++round) {
+    const Outcome outcome = Run_Child([&] {
+      os::Add_Fork_Handlers([] { usleep(2000); }, nullptr, nullptr);
+      std::thread([] {
+        for (;;) {
+          if (fork() == 0) _exit(0);
+          while (wait(nullptr) > 0) {
+          }
+        }
+      }).detach();
+      usleep(round % 5 * 500);
+      Leave_Leaks_Unchecked();
+      std::exit(0);
+    });
+    ASSERT_EQ(outcome.exit_code, 0) << "round " << round << ": " << outcome.output;
+  }
 }
 
 TEST(Process, TheFileLimitIsRaisedButNeverLowered) {
