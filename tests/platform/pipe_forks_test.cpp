@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/clock.h"
@@ -21,15 +23,18 @@ namespace {
 
 using PipeForks = ScratchTest;
 
-// Of those that lead to a socket or into the shared directory: a server's ends, its sockets and the name's file.
+// Of those that lead to a socket or into the shared directory: a server's ends, its sockets and the name's file. It
+// allocates nothing, since a forked child of a process with threads calls it, and a memory checker's allocator may be
+// held by a thread that the child does not have.
 int Descriptors_Of_Pipes() {
-  const std::string directory = std::getenv("TALVERON_SHM");
+  static const std::string directory = std::getenv("TALVERON_SHM");
   int count = 0;
   for (int fd = 0; fd < 1024; ++fd) {
-    char target[256];
-    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    char link[32], target[256];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
     if (length <= 0) continue;
-    const std::string path(target, length);
+    const std::string_view path(target, length);
     count += path.starts_with("socket:") || path.starts_with(directory);
   }
   return count;
@@ -141,10 +146,15 @@ void Fork_While_Serving() {
     --tally->held;
     os::Close_Pipe(server);
   };
+  Descriptors_Of_Pipes();  // which takes the directory's name now, in this process
   const ForkRace race = Fork_Beside(
       serve_once,
       [&] {
+  // The address checker's allocator is not made ready for a fork, and may be held by a thread that the child
+  // does not have: there the child only looks, since a close frees the handle.
+#if !defined(__SANITIZE_ADDRESS__)
         if (os::Pipe* pipe = serving) os::Close_Pipe(pipe);
+#endif
         return Descriptors_Of_Pipes();
       },
       300);
@@ -202,6 +212,10 @@ TEST_F(PipeForks, AServerThatWaitsForItsNameHoldsUpNoOtherPipeOfItsProcess) {
 
 // The watcher's lock may be held by another thread at the moment of the fork.
 TEST_F(PipeForks, AChildClosesThePipesWithEventsThatItWasGivenWhateverItsParentWasDoing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP()
+      << "the address checker's allocator is not made ready for a fork, and the child's close frees the handle";
+#endif
   HEV event;
   ASSERT_EQ(os::Create_Event(nullptr, false, &event), os::kOk);
   os::Pipe *read_end, *write_end, *watched, *other;
