@@ -23,6 +23,10 @@ namespace {
 
 using PipeForks = ScratchTest;
 
+// The tests whose forked children free memory beside the parent's busy threads are left out of an address checker's
+// build: its allocator is not made ready for a fork, and a child may find it held by a thread that the child lacks.
+[[maybe_unused]] constexpr char kNotReadyForForks[] = "the address checker's allocator is not ready for forks";
+
 // Of those that lead to a socket or into the shared directory: a server's ends, its sockets and the name's file. It
 // allocates nothing, since a forked child of a process with threads calls it, and a memory checker's allocator may be
 // held by a thread that the child does not have.
@@ -150,11 +154,7 @@ void Fork_While_Serving() {
   const ForkRace race = Fork_Beside(
       serve_once,
       [&] {
-  // The address checker's allocator is not made ready for a fork, and may be held by a thread that the child
-  // does not have: there the child only looks, since a close frees the handle.
-#if !defined(__SANITIZE_ADDRESS__)
         if (os::Pipe* pipe = serving) os::Close_Pipe(pipe);
-#endif
         return Descriptors_Of_Pipes();
       },
       300);
@@ -167,6 +167,9 @@ void Fork_While_Serving() {
 
 // In a process of its own, which ends at the latest when its time is up: the server waits for clients.
 TEST_F(PipeForks, NoChildForkedAtAnyMomentOfAServersLifeKeepsOrGivesBackItsInstance) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << kNotReadyForForks;
+#endif
   Processes bounded;
   bounded.Start(Fork_While_Serving);
 }
@@ -213,8 +216,7 @@ TEST_F(PipeForks, AServerThatWaitsForItsNameHoldsUpNoOtherPipeOfItsProcess) {
 // The watcher's lock may be held by another thread at the moment of the fork.
 TEST_F(PipeForks, AChildClosesThePipesWithEventsThatItWasGivenWhateverItsParentWasDoing) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP()
-      << "the address checker's allocator is not made ready for a fork, and the child's close frees the handle";
+  GTEST_SKIP() << kNotReadyForForks;
 #endif
   HEV event;
   ASSERT_EQ(os::Create_Event(nullptr, false, &event), os::kOk);
