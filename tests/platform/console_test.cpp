@@ -105,18 +105,7 @@ TEST(Console, TheTerminalIsRestoredWhenSignalsThatEndTheProcessComeTogether) {
 
 // Keys are asked for, and typed, over and over on several threads, while children are forked beside them.
 TEST(Console, KeysAskedForAsTheProcessEndsLeaveTheTerminalAsItWas) {
-  const Ending endings[] = {
-      {"exit",
-       [] {
-         Leave_Leaks_Unchecked();
-         std::exit(0);
-       },
-       0},
-      {"End_Process", [] { os::End_Process(3); }, 3},
-      {"SIGTERM", [] { Await_End_By(SIGTERM); }, 128 + SIGTERM},
-      {"SIGQUIT", [] { Await_End_By(SIGQUIT); }, 128 + SIGQUIT},
-      {"SIGUSR1", [] { Await_End_By(SIGUSR1); }, 128 + SIGUSR1},
-  };
+  const std::vector<Ending> endings = Endings_Beside_Keys(128 + SIGTERM);
   for (const Ending& ending : endings) {
     for (int round = 0; round < 20; ++round) {
       const Terminal terminal;

@@ -67,3 +67,16 @@ void Await_End_By(int signal) {
   kill(getpid(), signal);
   for (;;) pause();
 }
+
+std::vector<Ending> Endings_Beside_Keys(int after_sigterm) {
+  return {{"exit",
+           [] {
+             Leave_Leaks_Unchecked();
+             std::exit(0);
+           },
+           0},
+          {"End_Process", [] { os::End_Process(3); }, 3},
+          {"SIGTERM", [] { Await_End_By(SIGTERM); }, after_sigterm},
+          {"SIGQUIT", [] { Await_End_By(SIGQUIT); }, 128 + SIGQUIT},
+          {"SIGUSR1", [] { Await_End_By(SIGUSR1); }, 128 + SIGUSR1}};
+}

@@ -19,6 +19,10 @@ std::vector<int> Ending_Signals();
 // ending signals, sent to the process.
 std::vector<Ending> Every_Ending();
 
+// A normal exit with 0, End_Process(3), SIGTERM, SIGQUIT and SIGUSR1: the endings met beside keys that are asked for.
+// `after_sigterm` is the exit code of SIGTERM, which a registered process takes as a request to end with 0.
+std::vector<Ending> Endings_Beside_Keys(int after_sigterm);
+
 // In a child: the signals get their usual action, as in a program started from a terminal (a test may have met them
 // ignored, under nohup, or handled, by a sanitizer), and no crash writes a core file.
 void Usual_Actions(const std::vector<int>& signals);
